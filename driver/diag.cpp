@@ -1,0 +1,172 @@
+// diag.cpp: fatal errors, warnings, debug lines and the wrapping writer;
+// all diagnostics go to errfile, filtered by class letter.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "driver/driver.h"
+
+FILE *errfile = nullptr;
+int errwidth = 78;
+char *warn_args = nullptr;
+char *debug_args = nullptr;
+bool cgi = false;
+bool anywarns = false;
+bool errmess = false;
+int ppcol = 0;
+
+static bool versiondone = false;
+static bool spacedone = false;
+
+#define HELPTRAILER1 "  (For help on all errors and warnings,"
+#define HELPTRAILER2 " see docs/errors.html)\n"
+
+void diag_reset(void) {
+  versiondone = false;
+  spacedone = false;
+  errmess = false;
+  anywarns = false;
+  ppcol = 0;
+}
+
+static bool letter_on(const char *set, char letter) {
+  return set != nullptr && letter != '\0' && strchr(set, letter) != nullptr;
+}
+
+void print_progversion(FILE *outf) {
+  if (versiondone)
+    return;
+  if (cgi)
+    fprintf(outf, "[%s] ", starttimestr);
+  fprintf(outf, "%s: tallix Velloc Edition version %s\n", commandname, VERSIONSTR);
+  versiondone = true;
+}
+
+/* Write a message, breaking lines before a segment that would pass
+** `width` (-1: never). Segments are cut at spaces and newlines; a newline
+** in the message continues on an indented line. Column and space state
+** carry over between calls so a prefix and its message wrap as one. */
+void prettyprintf(FILE *outf, int width, const char *format, va_list ap) {
+  char buf[ERRBUFSIZE];
+  if (width == 0) {
+    putc('\n', outf);
+    ppcol = 0;
+    spacedone = false;
+    return;
+  }
+  vsnprintf(buf, sizeof(buf), format, ap);  // longer text is cut, never overrun
+  if (buf[0] == '\0')
+    return;
+  const char *start = buf;
+  for (;;) {
+    const char *c = start + (start[0] == ' ' ? 1 : 0);  // a segment may begin with its space
+    while (*c != '\0' && *c != ' ' && *c != '\n')
+      c++;
+    const char *seg = start;
+    int len = (int)(c - seg);
+    if (width != -1 && ppcol + len > width && (seg[0] == ' ' || spacedone)) {
+      fputs("\n  ", outf);
+      if (seg[0] == ' ') {
+        seg++;
+        len--;
+      }
+      spacedone = false;
+      ppcol = 1;
+    }
+    for (int i = 0; i < len; i++) {
+      putc(seg[i], outf);
+      spacedone = (seg[i] == ' ');
+      ppcol++;
+    }
+    if (*c == '\0')
+      break;
+    if (*c == '\n') {
+      fputs("\n  ", outf);
+      spacedone = false;
+      ppcol = 2;
+      start = c + 1;
+    } else
+      start = c;  // the next segment starts with this space
+  }
+}
+
+void mprintf(FILE *outf, int width, const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  prettyprintf(outf, width, format, ap);
+  va_end(ap);
+}
+
+static void trailer(void) {
+  fputs(HELPTRAILER1, errfile);
+  fputs(HELPTRAILER2, errfile);
+  errmess = true;
+}
+
+void warn(char letter, int trail, const char *format, ...) {
+  if (!letter_on(warn_args, letter))
+    return;
+  if (errwidth == 0)
+    errwidth = -1;
+  print_progversion(errfile);
+  if (cgi)
+    mprintf(errfile, errwidth, "[%s] ", starttimestr);
+  if (trail == -1)
+    mprintf(errfile, errwidth, "%s: ...cont..: ", commandname);
+  else
+    mprintf(errfile, errwidth, "%s: Warning %c: ", commandname, letter);
+  va_list ap;
+  va_start(ap, format);
+  prettyprintf(errfile, errwidth, format, ap);
+  va_end(ap);
+  mprintf(errfile, 0, "");
+  if (!errmess && trail != 0)
+    trailer();
+  anywarns = true;
+}
+
+void error(const char *format, ...) {
+  if (errwidth == 0)
+    errwidth = -1;
+  print_progversion(errfile);
+  if (cgi)
+    mprintf(errfile, errwidth, "[%s] ", starttimestr);
+  mprintf(errfile, errwidth, "%s: Fatal error: ", commandname);
+  va_list ap;
+  va_start(ap, format);
+  prettyprintf(errfile, errwidth, format, ap);
+  va_end(ap);
+  mprintf(errfile, errwidth, ": exiting");
+  mprintf(errfile, 0, "");
+  if (!errmess)
+    trailer();
+  if (errfile != stderr) {
+    fflush(errfile);
+    if (cgi)
+      mprintf(stderr, 78, "[%s] ", starttimestr);
+    mprintf(stderr, 78, "%s: Fatal error: ", commandname);
+    va_start(ap, format);
+    prettyprintf(stderr, 78, format, ap);
+    va_end(ap);
+    mprintf(stderr, 78, ": exiting");
+    mprintf(stderr, 0, "");
+  }
+  anywarns = true;
+  my_exit(1);
+}
+
+void debug(char letter, const char *format, ...) {
+  if (!letter_on(debug_args, letter))
+    return;
+  print_progversion(errfile);
+  if (cgi)
+    fprintf(errfile, "[%s] %s: Debug ", starttimestr, commandname);
+  fprintf(errfile, "%c: ", letter);
+  va_list ap;
+  va_start(ap, format);
+  vfprintf(errfile, format, ap);
+  va_end(ap);
+  putc('\n', errfile);
+  if (letter != 'D')
+    anywarns = true;
+}

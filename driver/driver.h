@@ -1,0 +1,109 @@
+// driver.h: what run control offers the other subsystems: the exit path,
+// diagnostics, memory pools, string lists and text and number helpers.
+#ifndef TALLIX_DRIVER_H
+#define TALLIX_DRIVER_H
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <ctime>
+
+#include "config/tallixhead.h"
+
+struct Options;
+
+/* ---- run control (main.cpp) ---- */
+[[noreturn]] void my_exit(int status);
+void sighandler(int sig);
+void initialise(int argc, char *argv[], Options *op);
+void globals(char *comname);
+
+extern char *commandname;    // invocation name, "tallix" if empty
+extern char *commandpath;    // absolute path of the program file
+extern time_t starttime;
+extern char starttimestr[25];
+extern unsigned long starttimec, starttimeuxc;  // start as date codes, local and UTC
+extern char *workspace;      // BLOCKSIZE scratch buffer
+extern bool vblesonly;       // settings-only mode
+extern unsigned long progressfreq;
+
+/* ---- diagnostics (diag.cpp) ---- */
+extern FILE *errfile;
+extern int errwidth;
+extern char *warn_args;
+extern char *debug_args;
+extern bool cgi;
+extern bool anywarns;
+extern bool errmess;
+extern int ppcol;
+
+[[noreturn]] void error(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void warn(char letter, int trailer, const char *format, ...) __attribute__((format(printf, 3, 4)));
+void debug(char letter, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void prettyprintf(FILE *outf, int width, const char *format, va_list ap);
+void mprintf(FILE *outf, int width, const char *format, ...) __attribute__((format(printf, 3, 4)));
+void print_progversion(FILE *outf);
+void configerrfile(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+// Forget the banner, trailer and column state (tests only).
+void diag_reset(void);
+
+/* ---- memory pools (memory.cpp) ---- */
+struct Memblock {
+  char *mem;
+  Memblock *next;
+};
+
+struct Memman {
+  char *limit = nullptr;
+  char *curr_pos = nullptr;
+  char *next_pos = nullptr;
+  Memblock *first_block = nullptr;
+  Memblock *last_block = nullptr;
+  unsigned short align = 1;
+};
+
+extern Memman xmemman, amemman, mmq, mms;
+extern Memman mm[ITEM_NUMBER];
+
+void *xmalloc(size_t size);
+void *xrealloc(void *block, size_t size);
+void *submalloc(Memman *m, size_t size);
+void freemm(Memman *m);
+void initmm(Memman *m, unsigned short align);
+char *xstrdup(const char *s);
+// Copy a string into a pool; returns the pool copy.
+char *poolstrdup(Memman *m, const char *s);
+
+/* ---- lists ---- */
+struct Strlist {
+  char *name;
+  Strlist *next;
+};
+
+struct Strpairlist {
+  char *name;
+  char *data;
+  Strpairlist *next;
+};
+
+void reversestrpairlist(Strpairlist **list);
+void reversestrlist(Strlist **list);
+
+/* ---- text helpers (strutil.cpp) ---- */
+bool strcaseeq(const char *a, const char *b);
+bool headcasematch(const char *text, const char *prefix);
+bool substrcaseeq(const char *text, const char *prefix);
+void strtoupper(char *text);
+void strtolowerx(char *text);
+void tolowerse(Strpairlist *list);
+char *strrpbrk(char *text, const char *set);
+int chrn(const char *text, char c);
+int chrdistn(const char *text, char c);
+char *delimit(char *arg);
+char *buildfilename(const char *base, const char *subdir, const char *name);
+unsigned int log10i(unsigned long n);
+unsigned int log10x(double x, double *mantissa);
+unsigned int findbmult(int decimals, double bytes);
+int atoi255(const char *text);
+
+#endif
