@@ -7,6 +7,10 @@
 
 #include "config/tallixhead.h"
 #include "driver/driver.h"
+#include "input/input.h"
+#include "analysis/analysis.h"
+#include "output/output.h"
+#include "reports/reports.h"
 
 struct Options {
   /* item hash tables */
