@@ -14,6 +14,17 @@
 ** default (faults fatal), -2 command-line option, -3 group member. */
 typedef void (*Confhandler)(void *opt, char *cmd, char *arg1, char *arg2, int rc);
 
+/* One row of the command table cf: the keyword, its handler and the
+** setting it writes, either a field of the Options record (by offset) or
+** a run-wide global (when `global` is set). The end row has a null func. */
+struct Confcommand {
+  const char *name;
+  Confhandler func;
+  size_t offset;
+  void *global;
+};
+extern const Confcommand cf[];
+
 struct Choice {
   const char *name;
   unsigned char arg;
@@ -26,6 +37,13 @@ void badwarn(char *cmd, int trailer, char *arg1, char *arg2, int rc);
 void unknownwarn(char *cmd, char *arg1, char *arg2);
 // The whole command-line argument, for the rc -2 form of badwarn.
 extern char *clargument;
+
+/* ---- configuration files and the command line ---- */
+int config(char *name, Options *op, bool literal);
+void confline(Options *op, char *cmd, char *arg1, char *arg2, int rc);
+int parseconfline(char *line, char **cmd, char **arg1, char **arg2);
+int nextconfline(FILE *f, char **cmd, char **arg1, char **arg2);
+void clargs(Options *op, int argc, char *argv[]);
 
 /* ---- start-up steps ---- */
 void defaults(Options *op);
