@@ -24,7 +24,9 @@ struct Options {
   /* dates */
   /* output options */
   /* logfile and cache-file lists */
+  Logfile *inlist[2] = {nullptr, nullptr};  // LOGFILE list, CACHEFILE list, in command order
   /* run totals */
+  Totals totals = {};  // sums of every closed input's counters
   /* memory levels, case */
   Strlist *conffilelist = nullptr;  // configuration files read, in order
 };

@@ -75,6 +75,55 @@ extern char *block_start;  // BLOCKSIZE + 1 bytes, allocated by globals()
 extern char *block_end, *block_bell, *record_start, *pos;
 extern bool termchar[256];
 
+/* ---- logfile sources (logfile.cpp) ---- */
+extern bool newloglist;    // the next LOGFILE or CACHEFILE first empties both lists
+extern bool iscache;       // set while CACHEFILE is handled: configure a cache file
+extern bool stdin_used;    // standard input already taken by some file of the run
+extern int tz;             // LOGTIMEOFFSET in minutes, copied into each new logfile
+extern Strpairlist *uncompresshead;  // UNCOMPRESS pattern/command pairs, last given first
+
+// LOGFILE name [prefix]; opt is the pair of list heads, logfiles first and
+// cache files second. rc -2: a bare file name from the command line.
+void configlogfile(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+// Replace a wildcard node by one node per matching regular file; `link`
+// points at `node`. Returns the last node of the replacement.
+Logfile *expandwildlogs(Logfile *node, Logfile **link);
+// Open a logfile or cache file (kind "logfile" or "cache file"); for a zip
+// archive each call opens the next member. False (after a warning) when
+// there is nothing to read.
+bool my_lfopen(Logfile *lf, const char *kind);
+// Close and account for a file: statistics, run totals, overlap check.
+// loglist is null when a cache file is closed.
+struct Dateman;
+void my_lfclose(Logfile *lf, Logfile *cachelist, Logfile *loglist, const char *kind,
+                Dateman *dman, Totals *totals);
+
+/* ---- the record reader (block.cpp) ---- */
+#define BLOCKBELL 30  // refill when fewer bytes than this are left to read
+// Prepare a logfile for reading and open it; false if it is to be skipped.
+bool logfile_init(Logfile *lf);
+// Read up to `length` bytes of the logfile at `at`; sets block_end and
+// block_bell. -1 when nothing was read, else 0.
+int getmoredata(Logfile *lf, char *at, size_t length);
+// Move the record being read to the start of the block and refill the
+// rest. Returns how far record_start and pos moved down; a parser holding
+// its own pointer into the block moves it by the same distance. If the
+// pointer is then still at block_end, the data has ended (end of file, or
+// the record fills the whole block).
+ptrdiff_t shunt(Logfile *lf);
+// Read one record at record_start with a compiled chain: 1 record read,
+// 0 the line does not fit, 2 a header line declared a new format, 3 the
+// format cannot be detected, -1 end of file.
+int parsenextrecord(Logfile *lf, Inputformat *chain);
+// Give up on the current line: show it (with `reason` when reach < 0,
+// else a marker `reach` columns in), count it, and skip to the next line.
+void corrupt_line(Logfile *lf, const char *reason, long reach);
+
+// Field parsers that the reader uses itself: skip the line end and any
+// blank lines after it; skip to the end of the line (NUL bytes included).
+int parsenewline(Logfile *lf, void *target, int sep);
+int parsenonnewline(Logfile *lf, void *target, int sep);
+
 /* ---- other text files ---- */
 // Open a small text input ("-"/"stdin" is standard input); null on failure,
 // after the class F warning.
