@@ -6,4 +6,13 @@
 
 struct Options;
 
+/* ---- dates ---- */
+// Parse a FROM/TO text relative to `now`; 0 and the code stored, or -1.
+int parsedate(time_t now, char *text, unsigned long long *code, bool isfrom, bool utc);
+
+/* ---- DNS ---- */
+extern char *dnsfile, *dnslockfile;
+extern FILE *dnsfilep;  // DNS cache output file, while open
+extern FILE *dnslock;   // DNS lock file, while held
+
 #endif

@@ -6,7 +6,7 @@
 
 #include "driver/driver.h"
 
-FILE *errfile = nullptr;
+FILE *errfile = stderr;
 int errwidth = 78;
 char *warn_args = nullptr;
 char *debug_args = nullptr;

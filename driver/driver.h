@@ -12,11 +12,15 @@
 
 struct Options;
 
-/* ---- run control (main.cpp) ---- */
+/* ---- run control (run.cpp) ---- */
 [[noreturn]] void my_exit(int status);
 void sighandler(int sig);
 void initialise(int argc, char *argv[], Options *op);
 void globals(char *comname);
+// The run phases after start-up, in their fixed order; ends the process.
+[[noreturn]] void run(Options *op);
+// Count one logfile line; writes the progress line at each threshold.
+void progressline(unsigned long *lines, unsigned long *threshold);
 
 extern char *commandname;    // invocation name, "tallix" if empty
 extern char *commandpath;    // absolute path of the program file

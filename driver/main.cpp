@@ -1,9 +1,10 @@
-// main.cpp: the entry point; drives start-up and the run phases.
+// main.cpp: the entry point: creates the settings record, runs start-up
+// and then the run phases.
 #include "config/config.h"
 #include "driver/driver.h"
 
 int main(int argc, char *argv[]) {
-  static Options options;
+  static Options options;  // the one settings record, alive until exit
   initialise(argc, argv, &options);
-  my_exit(0);
+  run(&options);
 }

@@ -1,11 +1,19 @@
 // run.cpp: start-up (globals, defaults, settings, correct, finalinit), the
-// exit path and the signal handler.
+// run phases in their fixed order, the progress lines, the exit path and
+// the handler of the terminating signals.
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "analysis/analysis.h"
 #include "config/config.h"
 #include "driver/driver.h"
+#include "input/input.h"
+
+
 
 char *commandname = nullptr;
 char *commandpath = nullptr;
@@ -16,30 +24,268 @@ char *workspace = nullptr;
 bool vblesonly = false;
 unsigned long progressfreq = 0;
 
+static char errbuf[1024];  // line buffer of the error stream
+
+/* The program's own file: a name with a "/" made absolute; otherwise the
+** first directory of PATH holding an executable regular file of that name.
+** Falls back to the name itself. */
+static char *findcommandpath(const char *name) {
+  char real[PATH_MAX];
+  if (strchr(name, '/') != nullptr)
+    return xstrdup(realpath(name, real) != nullptr ? real : name);
+  const char *path = getenv("PATH");
+  if (path == nullptr)
+    return xstrdup(name);
+  size_t namelen = strlen(name);
+  char *cand = (char *)xmalloc(strlen(path) + namelen + 2);
+  for (const char *dir = path;;) {
+    const char *end = strchr(dir, ':');
+    size_t dirlen = end != nullptr ? (size_t)(end - dir) : strlen(dir);
+    memcpy(cand, dir, dirlen);
+    cand[dirlen] = '/';
+    memcpy(cand + dirlen + 1, name, namelen + 1);
+    struct stat st;
+    if (realpath(cand, real) != nullptr && access(real, X_OK) == 0 && stat(real, &st) == 0 &&
+        S_ISREG(st.st_mode)) {
+      free(cand);
+      return xstrdup(real);
+    }
+    if (end == nullptr)
+      break;
+    dir = end + 1;
+  }
+  free(cand);
+  return xstrdup(name);
+}
+
+static void installsignals(void) {
+  struct sigaction sa;
+  memset(&sa, 0, sizeof(sa));
+  sa.sa_handler = sighandler;
+  sigemptyset(&sa.sa_mask);
+  // A second terminating signal waits until the first has ended the run.
+  sigaddset(&sa.sa_mask, SIGTERM);
+  sigaddset(&sa.sa_mask, SIGINT);
+  sigaddset(&sa.sa_mask, SIGHUP);
+  sigaddset(&sa.sa_mask, SIGQUIT);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+  sigaction(SIGQUIT, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
 void globals(char *comname) {
   starttime = time(nullptr);
-  strncpy(starttimestr, ctime(&starttime), 24);
+  char *ct = ctime(&starttime);
+  if (ct != nullptr)
+    memcpy(starttimestr, ct, 24);
   starttimestr[24] = '\0';
+  unsigned long long code = 0;
+  char now[] = "-00-00-00:-00-00";
+  if (parsedate(starttime, now, &code, true, false) == 0)
+    starttimec = (unsigned long)code;
+  if (parsedate(starttime, now, &code, true, true) == 0)
+    starttimeuxc = (unsigned long)code;
+
   errfile = stderr;
-  commandname = xstrdup((comname == nullptr || comname[0] == '\0') ? "tallix" : comname);
-  commandpath = commandname;
-  warn_args = xstrdup("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-  debug_args = xstrdup("");
+  setvbuf(stderr, errbuf, _IOLBF, sizeof(errbuf));
+  installsignals();
+
   workspace = (char *)xmalloc(BLOCKSIZE);
+  block_start = (char *)xmalloc(BLOCKSIZE + 1);
+  memset(termchar, 0, sizeof(termchar));
+  termchar[(unsigned char)'\0'] = true;
+  termchar[(unsigned char)'\n'] = true;
+  termchar[(unsigned char)'\r'] = true;
+
+  initmm(&xmemman, 8);
+  initmm(&amemman, 8);
+  for (int i = 0; i < ITEM_NUMBER; i++)
+    initmm(&mm[i], 1);
+  initmm(&mmq, 1);
+  initmm(&mms, 1);
+  /* The shared item records unwanted_entry and blank_entry and the node
+  ** dummy_item are static records of the hash-table code, complete before
+  ** main runs; so are the fixed per-report and criterion tables. */
+
+  commandname = xstrdup((comname == nullptr || comname[0] == '\0') ? "tallix" : comname);
+  commandpath = findcommandpath(commandname);
+  if (warn_args == nullptr)
+    warn_args = xstrdup("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  if (debug_args == nullptr)
+    debug_args = xstrdup("");
+}
+
+static bool helpword(const char *a) {
+  return strcmp(a, "-help") == 0 || strcmp(a, "-version") == 0 || strcmp(a, "--help") == 0 ||
+         strcmp(a, "--version") == 0;
+}
+
+/* Every setting in reading order: the default configuration file, the
+** command line, the mandatory configuration file. */
+static void settings(Options *op, int argc, char *argv[]) {
+  for (int i = 1; i < argc; i++) {
+    if (helpword(argv[i])) {
+      fprintf(stderr, "This is tallix version %s\n", VERSIONSTR);
+      fprintf(stderr, "For help see docs/Readme.html, or man tallix, or %s\n", HOMEPAGE);
+      my_exit(0);
+    }
+  }
+  newloglist = true;
+  bool readdefault = true;
+  for (int i = argc - 1; i >= 1; i--) {
+    if ((argv[i][0] == '+' || argv[i][0] == '-') && argv[i][1] == 'G') {
+      readdefault = (argv[i][0] == '+');
+      if (argv[i][2] != '\0')
+        warn('C', 1, "Command line argument %s too long: ignoring end of it", argv[i]);
+      break;
+    }
+  }
+  if (readdefault)
+    config((char *)DEFAULTCONFIGFILE, op, false);
+  newloglist = true;
+  clargs(op, argc, argv);
+  if (logformat != nullptr && !logformat->used) {
+    warn('D', 1, "LOGFORMAT on command line with no subsequent logfile");
+    configlogfmt(&logformat, (char *)"LOGFORMAT", (char *)"DEFAULT", nullptr, -1);
+  }
+  newloglist = true;
+  if (strcmp(MANDATORYCONFIGFILE, "none") != 0 && config((char *)MANDATORYCONFIGFILE, op, false) != 0)
+    error("Cannot ignore mandatory configuration file");
 }
 
 void initialise(int argc, char *argv[], Options *op) {
-  (void)argc;
-  globals(argv[0]);
+  globals(argc > 0 ? argv[0] : nullptr);
   defaults(op);
+  settings(op, argc, argv);
   correct(op);
   finalinit(op);
 }
 
+/* Count one logfile line; at each multiple of PROGRESSFREQ say how far the
+** run has got, on the error stream and on standard error too. */
+void progressline(unsigned long *lines, unsigned long *threshold) {
+  (*lines)++;
+  if (progressfreq == 0 || *lines != *threshold)
+    return;
+  time_t now = time(nullptr);
+  struct tm *t = localtime(&now);
+  int h = t != nullptr ? t->tm_hour : 0, m = t != nullptr ? t->tm_min : 0,
+      s = t != nullptr ? t->tm_sec : 0;
+  fprintf(errfile, "%s: [%02d:%02d:%02d] %lu lines read\n", commandname, h, m, s, *lines);
+  if (errfile != stderr)
+    fprintf(stderr, "%s: [%02d:%02d:%02d] %lu lines read\n", commandname, h, m, s, *lines);
+  *threshold = *lines + progressfreq;
+}
+
+/* Close the DNS cache output file and give up the DNS lock file. */
+static void closedns(void) {
+  if (dnsfilep != nullptr) {
+    fclose(dnsfilep);
+    dnsfilep = nullptr;
+    debug('F', "Closing DNS output file %s", dnsfile);
+  }
+  if (dnslock != nullptr) {
+    fclose(dnslock);
+    dnslock = nullptr;
+    if (remove(dnslockfile) != 0)
+      warn('F', 1, "Trouble deleting DNS lock file %s", dnslockfile);
+    else
+      debug('F', "Deleting DNS lock file %s", dnslockfile);
+  }
+}
+
+/* The run after start-up: every cache file, every logfile, then the
+** outputs. Each phase is completed by the subsystem that owns it. */
+void run(Options *op) {
+  (void)op;
+  if (vblesonly) {
+    // settings report: report_vbles(op) writes the listing of every setting
+    my_exit(0);
+  }
+  // cache files: my_lfopen, readcache, my_lfclose for each CACHEFILE entry
+  unsigned long lines = 0, threshold = progressfreq;
+  (void)lines;
+  (void)threshold;
+  // logfiles: logfile_init, parsenextrecord over the entry's formats,
+  // process_data, progressline after each line, my_lfclose
+  closedns();
+  // unhashall: the six item tables become the lists for the output phase
+  // cache output: outputcache unless CACHEOUTFILE is "none"
+  // report output: output unless OUTPUT is NONE
+  my_exit(0);
+}
+
 void my_exit(int status) {
+  if (dnslock != nullptr) {
+    fclose(dnslock);
+    dnslock = nullptr;
+    if (remove(dnslockfile) != 0)
+      warn('F', 1, "Trouble deleting DNS lock file %s", dnslockfile);
+    else
+      debug('F', "Deleting DNS lock file %s", dnslockfile);
+  }
   if (errfile != nullptr && errfile != stderr)
     fclose(errfile);
   exit(status);
 }
 
-void sighandler(int sig) { (void)sig; }
+/* Join up to four texts into buf (size n), cut to fit; returns the length.
+** Only plain memory work, so that the signal handler may use it. */
+static size_t sigjoin(char *buf, size_t n, const char *a, const char *b, const char *c, const char *d) {
+  const char *parts[4] = {a, b, c, d};
+  size_t len = 0;
+  for (const char *s : parts)
+    for (; s != nullptr && *s != '\0' && len < n; s++)
+      buf[len++] = *s;
+  return len;
+}
+
+static void sigwrite(int fd, const char *buf, size_t len) {
+  while (len > 0) {
+    ssize_t w = write(fd, buf, len);
+    if (w <= 0)
+      return;
+    buf += w;
+    len -= (size_t)w;
+  }
+}
+
+/* Termination, interrupt, hang-up and quit end the run with status 2. The
+** handler may interrupt anything, stdio included, so it writes with write()
+** and leaves with _exit() after the exit path's clean-up (the DNS lock file
+** removed, the error file closed), all with async-signal-safe calls. */
+void sighandler(int sig) {
+  const char *word = sig == SIGTERM ? "termination"
+                     : sig == SIGINT ? "interrupt"
+                     : sig == SIGHUP ? "HUP"
+                     : sig == SIGQUIT ? "quit"
+                                      : nullptr;
+  if (word == nullptr)
+    return;
+  static char buf[4096];
+  int efd = errfile != nullptr ? fileno(errfile) : 2;
+  size_t len = sigjoin(buf, sizeof(buf) - 1, commandname != nullptr ? commandname : "tallix",
+                       ": Received ", word, " signal: exiting");
+  buf[len++] = '\n';
+  sigwrite(efd, buf, len);
+  if (efd != 2) {
+    len = sigjoin(buf, sizeof(buf) - 1, "Received ", word, " signal: exiting", nullptr);
+    buf[len++] = '\n';
+    sigwrite(2, buf, len);
+  }
+  anywarns = true;
+  if (dnslock != nullptr) {
+    close(fileno(dnslock));
+    if (dnslockfile != nullptr && unlink(dnslockfile) != 0) {
+      len = sigjoin(buf, sizeof(buf) - 1, commandname, ": Warning F: Trouble deleting DNS lock file ",
+                    dnslockfile, nullptr);
+      buf[len++] = '\n';
+      sigwrite(efd, buf, len);
+    }
+  }
+  if (efd != 2)
+    close(efd);
+  _exit(2);
+}

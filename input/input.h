@@ -124,6 +124,11 @@ void corrupt_line(Logfile *lf, const char *reason, long reach);
 int parsenewline(Logfile *lf, void *target, int sep);
 int parsenonnewline(Logfile *lf, void *target, int sep);
 
+/* ---- configuration of logfiles and formats ---- */
+extern Logformat *logformat;  // the LOGFORMAT list in force; new logfiles take it
+// LOGFORMAT, DEFAULTLOGFORMAT: opt is the address of logformat or deflogformat.
+void configlogfmt(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+
 /* ---- other text files ---- */
 // Open a small text input ("-"/"stdin" is standard input); null on failure,
 // after the class F warning.
