@@ -44,6 +44,10 @@ void confline(Options *op, char *cmd, char *arg1, char *arg2, int rc);
 int parseconfline(char *line, char **cmd, char **arg1, char **arg2);
 int nextconfline(FILE *f, char **cmd, char **arg1, char **arg2);
 void clargs(Options *op, int argc, char *argv[]);
+// +x[sort][floor] / -x for item report number `rep`; `arg` is the whole argument.
+void clgenrep(Options *op, int rep, char *arg);
+// +V, -V, +Vletters (keyword DEBUG) and the same with q (WARNINGS).
+void cldebug(Options *op, const char *keyword, char *arg);
 
 /* ---- start-up steps ---- */
 void defaults(Options *op);

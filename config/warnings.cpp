@@ -19,7 +19,10 @@ void longwarn(char *cmd, char *arg1, char *arg2, int rc) {
     warn('C', 1, "Default given for %s in tallixhead too long: ignoring end of it", cmd);
     return;
   }
-  if (arg2 != nullptr)
+  if (arg1 == nullptr)
+    warn('C', 1, "%s:\n%s",
+         "Too many arguments for configuration command: ignoring end of line starting", cmd);
+  else if (arg2 != nullptr)
     warn('C', 1, "%s:\n%s %s %s",
          "Too many arguments for configuration command: ignoring end of line starting", cmd,
          delimit(arg1), delimit(arg2));
@@ -34,10 +37,12 @@ void badwarn(char *cmd, int trailer, char *arg1, char *arg2, int rc) {
     error("Incorrect default given for %s in tallixhead", cmd);
   if (rc == -2) {
     warn('C', trailer, "Bad argument in command line argument %s: ignoring it",
-         clargument != nullptr ? clargument : arg1);
+         clargument != nullptr ? clargument : (arg1 != nullptr ? arg1 : cmd));
     return;
   }
-  if (arg2 != nullptr && rc >= 2)
+  if (arg1 == nullptr)
+    warn('C', trailer, "%s:\n%s", "Bad argument in configuration command: ignoring it", cmd);
+  else if (arg2 != nullptr && rc >= 2)
     warn('C', trailer, "%s:\n%s %s %s", "Bad argument in configuration command: ignoring it", cmd,
          delimit(arg1), delimit(arg2));
   else

@@ -33,46 +33,12 @@ bool termchar[256];
 
 /* ---- logfile configuration (input) ---- */
 Logformat *logformat = nullptr;
+void resetlogformat(void) { logformat = nullptr; }
 bool newloglist = false;
 void configlogfmt(void *opt, char *cmd, char *arg1, char *arg2, int rc) {
   (void)cmd, (void)arg1, (void)arg2, (void)rc;
   *(Logformat **)opt = nullptr;
 }
 
-/* ---- small text files (input) ---- */
-FILE *my_fopen(const char *name, const char *desc) {
-  if (strcaseeq(name, "-") || strcaseeq(name, "stdin")) {
-    debug('F', "Opening stdin as %s", desc);
-    return stdin;
-  }
-  FILE *f = fopen(name, "r");
-  if (f == nullptr)
-    warn('F', 1, "Failed to open %s %s: ignoring it", desc, name);
-  else
-    debug('F', "Opening %s as %s", name, desc);
-  return f;
-}
-
-int my_fclose(FILE *f, const char *name, const char *desc) {
-  debug('F', "Closing %s %s", desc, f == stdin ? "stdin" : name);
-  return f == stdin ? 0 : fclose(f);
-}
-
-/* ---- configuration files and the command line (config): the file is
-** opened and closed, its commands are not read yet ---- */
-int config(char *name, Options *op, bool literal) {
-  (void)op;
-  char *file = (literal || strcaseeq(name, "-") || strcaseeq(name, "stdin"))
-                   ? xstrdup(name)
-                   : buildfilename(nullptr, "", name);
-  FILE *f = my_fopen(file, "configuration file");
-  if (f == nullptr) {
-    free(file);
-    return -1;
-  }
-  my_fclose(f, file, "configuration file");
-  free(file);
-  return 0;
-}
-
-void clargs(Options *op, int argc, char *argv[]) { (void)op, (void)argc, (void)argv; }
+/* ---- the command table (config): only its end row ---- */
+const Confcommand cf[] = {{nullptr, nullptr, 0, nullptr}};

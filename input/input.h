@@ -126,6 +126,10 @@ int parsenonnewline(Logfile *lf, void *target, int sep);
 
 /* ---- configuration of logfiles and formats ---- */
 extern Logformat *logformat;  // the LOGFORMAT list in force; new logfiles take it
+// Its head's `used` flag is clear while a declared format waits for a
+// LOGFILE. resetlogformat makes DEFAULT the list in force again, as the
+// command "LOGFORMAT DEFAULT" does.
+void resetlogformat(void);
 // LOGFORMAT, DEFAULTLOGFORMAT: opt is the address of logformat or deflogformat.
 void configlogfmt(void *opt, char *cmd, char *arg1, char *arg2, int rc);
 

@@ -1,4 +1,71 @@
-// textfile.cpp: opening, reading and closing the small text files.
+// textfile.cpp: opening, reading and closing the small text files (configuration, language, domains, descriptions, DNS).
 #include "input/input.h"
 
+#include <cstring>
+
 char *block_start = nullptr;
+bool stdin_used = false;
+
+static bool isstdinname(const char *name) {
+  return strcaseeq(name, "-") || strcaseeq(name, "stdin");
+}
+
+/* Open a small text input for reading. "-" and "stdin" (any case) take
+** standard input, once per run. On failure: a class F warning, null. */
+FILE *my_fopen(const char *name, const char *desc) {
+  if (isstdinname(name)) {
+    if (stdin_used) {
+      warn('F', 1, "stdin already used; cannot use it as %s", desc);
+      return nullptr;
+    }
+    stdin_used = true;
+    debug('F', "Opening stdin as %s", desc);
+    return stdin;
+  }
+  FILE *f = fopen(name, "r");
+  if (f == nullptr) {
+    warn('F', 1, "Failed to open %s %s: ignoring it", desc, name);
+    return nullptr;
+  }
+  debug('F', "Opening %s as %s", name, desc);
+  return f;
+}
+
+/* Close a stream from my_fopen. Standard input is left open so that its
+** descriptor is never handed to a later file. */
+int my_fclose(FILE *f, const char *name, const char *desc) {
+  bool isstdin = (f == stdin);
+  debug('F', "Closing %s %s", desc, isstdin ? "stdin" : name);
+  if (isstdin)
+    return 0;
+  return fclose(f);
+}
+
+/* Read the next non-blank line of a small text file into `at`, where the
+** caller already holds `used` bytes of the block before it. Blank lines
+** and line ends (newline, carriage return) are skipped and the line end
+** consumed; the line is ended by NUL. Returns -1 at end of file, 0 when
+** the line filled the block before its end (the rest stays unread), 1
+** otherwise. */
+int getnextline(FILE *f, char *at, size_t used) {
+  int c = getc(f);
+  while (c == '\n' || c == '\r')
+    c = getc(f);
+  if (c == EOF)
+    return -1;
+  char *end = (used < BLOCKSIZE - 1) ? at + (BLOCKSIZE - 1 - used) : at;
+  char *p = at;
+  for (;;) {
+    if (c == EOF || c == '\n' || c == '\r') {
+      *p = '\0';
+      return 1;
+    }
+    if (p >= end) {
+      ungetc(c, f);
+      *p = '\0';
+      return 0;
+    }
+    *p++ = (char)c;
+    c = getc(f);
+  }
+}
