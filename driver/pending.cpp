@@ -40,5 +40,9 @@ void configlogfmt(void *opt, char *cmd, char *arg1, char *arg2, int rc) {
   *(Logformat **)opt = nullptr;
 }
 
-/* ---- the command table (config): only its end row ---- */
-const Confcommand cf[] = {{nullptr, nullptr, 0, nullptr}};
+/* ---- the command table (config): LOGFILE, accepted and not stored yet,
+** and the end row ---- */
+static void pendinglogfile(void *opt, char *cmd, char *arg1, char *arg2, int rc) {
+  (void)opt, (void)cmd, (void)arg1, (void)arg2, (void)rc;
+}
+const Confcommand cf[] = {{"LOGFILE", pendinglogfile, 0, nullptr}, {nullptr, nullptr, 0, nullptr}};
