@@ -2,13 +2,179 @@
 #ifndef TALLIX_ANALYSIS_H
 #define TALLIX_ANALYSIS_H
 
+#include <ctime>
+
 #include "driver/driver.h"
 
 struct Options;
+struct Alias;
+struct Include;
 
-/* ---- dates ---- */
-// Parse a FROM/TO text relative to `now`; 0 and the code stored, or -1.
-int parsedate(time_t now, char *text, unsigned long long *code, bool isfrom, bool utc);
+/* ---- item hash tables (hash.cpp) ---- */
+
+// One counter block: the bytes and the held counters of one item (or of a
+// tree node, a derived item, an array band). Carved from xmemman with its
+// counter array right behind it; never freed.
+struct Hashdata {
+  double bytes;               // bytes of successful requests
+  double bytes7;              // of those, in the last seven days
+  unsigned long long *data;   // the held counters, numbered by the counter map
+  unsigned char shared;       // 1: belongs to a hash entry; copy before changing
+  unsigned char ispage;       // 1: the name is a page
+};
+
+struct Hashtable;
+
+// One name in a table. For items, `own` is the block of the name as an item
+// of its own and `other` the block that a raw occurrence of the name counts
+// into after aliasing (both null while undecided). Tree nodes keep their
+// child table where items keep `other`; the DNS table keeps its record there.
+struct Hashentry {
+  char *name;
+  Hashdata *own;
+  union {
+    Hashdata *other;
+    Hashtable *child;
+    void *aux;
+  };
+  Hashentry *next;
+};
+
+// A chained table. Item and DNS tables hash by h = 9h + byte into
+// h mod size; tree tables by h = 33h + byte into h mod (size - 1) + 1, with
+// bucket 0 kept for the tree's own use.
+struct Hashtable {
+  Hashentry **buckets;
+  unsigned long long size;   // number of buckets
+  unsigned long long n;      // number of entries
+};
+
+// Scoring kinds: what one (index, kind) pair of a scoring program does to
+// its counter. A program is at most SCOREPROGLEN bytes, pairs ended by a
+// byte with the top bit set (255).
+enum {
+  SCORE_REQS,      // add 1
+  SCORE_REQS7,     // add 1 in the last seven days
+  SCORE_PAGES,     // add 1 for a page
+  SCORE_PAGES7,    // add 1 for a page in the last seven days
+  SCORE_LASTD,     // raise to the date code
+  SCORE_FIRSTD     // lower to the date code (0: not set yet)
+};
+#define SCOREPROGLEN 14
+#define SCOREPROG_END 255
+// Request classes of the three scoring programs, in their order.
+enum { PROG_SUCC, PROG_FAIL, PROG_REDIR };
+// Index into the counts handed to hashscore.
+enum { CNT_REQS, CNT_REQS7, CNT_PAGES, CNT_PAGES7, CNT_DATE, CNT_FIRSTD, CNT_NUMBER };
+
+// Sentinels: a blank (empty or absent) item on a wanted line, and a line to
+// discard. Lookups return them instead of real blocks; nothing is scored
+// into them. dummy_item is a node with its own 14-counter block, filled per
+// line for items fed straight into trees and derived sets.
+extern Hashdata *blank_entry;
+extern Hashdata *unwanted_entry;
+extern Hashentry *dummy_item;
+
+// Item and DNS bucket of a name; tree bucket of the text [start, end).
+unsigned long long hashbucket(const char *name, unsigned long long size);
+unsigned long long treebucket(const char *start, const char *end, unsigned long long size);
+// A new table of `newsize` buckets holding every entry of `table` (null for
+// an empty one). Without a pool the table lives on the heap and the old one
+// is freed; with a pool (trees) it comes from the pool while its bucket
+// array is under BLOCKSIZE bytes, and bucket 0 is carried over unchanged.
+Hashtable *rehash(Hashtable *table, unsigned long long newsize, Memman *pool);
+// An empty heap table of `size` buckets (the item tables start with 8).
+Hashtable *newhashtable(unsigned long long size);
+// A new block: `ndata` zero counters, zero bytes, shared, with `ispage`.
+Hashdata *newhashentry(unsigned int ndata, unsigned char ispage);
+// Look up the current string of `namepool` in *table (which may grow),
+// releasing it when the name is already there. With `resolved` the entry's
+// `own` is settled (page flag from `ispage`, or computed when -1, and the
+// include test); without it the name is a raw one whose aliasing and
+// filtering are settled once into `other`.
+Hashentry *hashfind(Memman *namepool, Hashtable **table, unsigned int ndata, Include *includes,
+                    int ispage, Include *pagerules, Alias *aliases, const char *dirsuffix,
+                    unsigned int dirsufflen, bool usercase, int spare1, int spare2, int item,
+                    bool resolved);
+// Score one request into `block` by `program`; `counts` holds CNT_NUMBER
+// values. Bytes are added for the success class only.
+void hashscore(Hashdata *block, const unsigned long long *counts, const unsigned char *program,
+               int cls, double bytes);
+// Link every entry of `table` into one list (reverse bucket order); the
+// table is unusable afterwards. `spare` becomes null.
+void unhash(Hashtable *table, Hashentry **list, Hashentry **spare);
+// The six item tables into six lists; the second array (the entries a
+// report leaves out) starts empty and is filled by the report code.
+void unhashall(Hashtable **tables, Hashentry ***lists, Hashentry ***leftout);
+
+/* ---- dates and time buckets (dates.cpp) ---- */
+
+#define MINS_PER_DAY 1440
+#define MINS_PER_WEEK 10080
+#define DATECODE_MAX (~0ULL)
+#define FIRSTYEAR 1970
+#define LASTYEAR 2069
+
+// One day of counts, from xmemman; slots per day 1, 24, 96 or 288.
+struct Daysdata {
+  unsigned long long *reqs;   // successful requests per slot
+  unsigned long long *pages;  // successful page requests per slot
+  double *bytes;              // bytes of successful requests per slot
+  Daysdata *prev, *next;
+};
+
+// The date window, the last-seven-days window and the day blocks.
+struct Dateman {
+  char *fromstr = nullptr, *tostr = nullptr;   // FROM and TO as written
+  unsigned long long from = 0, to = DATECODE_MAX;
+  unsigned long long last7from = 0, last7to = 0;  // in7: last7from < code <= last7to
+  unsigned long long firsttime = DATECODE_MAX, lasttime = 0;  // of all inputs
+  unsigned int firstdate = 0, lastdate = 0, currdate = 0;     // day numbers
+  Daysdata *first = nullptr, *last = nullptr, *curr = nullptr;
+};
+
+extern int tz;    // LOGTIMEOFFSET: minutes added to times in logfiles
+extern int stz;   // TIMEOFFSET: minutes the computer's clock is off
+
+// Day number (1 Jan 1970 is 1) of a valid date; month 0-11, full year.
+unsigned int daynumber(unsigned int day, unsigned int month, unsigned int year);
+unsigned int monthlength(unsigned int month, unsigned int year);
+// Date code of a parsed date moved by `offset` minutes: 1 within
+// [from, to], 0 outside, -1 for an invalid date or one the offset moves
+// off the calendar.
+int wantdate(unsigned long long *code, const Dateman *dm, unsigned int hour, unsigned int minute,
+             unsigned int day, unsigned int month, unsigned int year, int offset);
+// The same for a Unix time (UTC) in seconds.
+int wantunixtime(unsigned long long *code, const Dateman *dm, unsigned long long unixtime,
+                 int offset);
+// Parse a FROM/TO text (absolute YYMMDD[:HHMM], each field may be a signed
+// offset from `now`); 0 and *code set, or -1.
+int parsedate(time_t now, const char *text, unsigned long long *code, bool isfrom, bool utc);
+void code2date(unsigned int daynum, unsigned int *day, unsigned int *month, unsigned int *year);
+time_t shifttime(time_t t, int minutes);
+// Count one request (or `reqs` of them) into its day and slot.
+void datehash(unsigned long long code, Dateman *dm, unsigned long long reqs,
+              unsigned long long pages, unsigned int slots, double bytes);
+Daysdata *newday(unsigned int slots);
+void dmaninit(Dateman *dm, unsigned int daynum, unsigned int slots);
+// Empty date manager: no window, no days.
+void dmanempty(Dateman *dm);
+// The last-seven-days window ends at TO when set, else at `nowcode`.
+void last7window(Dateman *dm, unsigned long long nowcode);
+inline bool inlast7(const Dateman *dm, unsigned long long code) {
+  return dm->last7from < code && code <= dm->last7to;
+}
+
+/* ---- aliases and include rules (alias.cpp, include.cpp) ---- */
+
+// Clean `name` for its kind and apply the first matching rule: 0 unchanged,
+// 1 changed (the new name is the current string of `out`), -1 rejected.
+int do_alias(const char *name, Memman *out, Alias *rules, const char *dirsuffix,
+             unsigned int dirsufflen, bool usercase, int searchconv, int keepcase, int kind);
+// True if `name` passes `rules` (a null list passes everything).
+bool included(const char *name, int ispage, Include *rules);
+// The page flag of a name of item `kind`.
+int pageq(const char *name, Include *pagerules, int kind);
 
 /* ---- DNS ---- */
 extern char *dnsfile, *dnslockfile;

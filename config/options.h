@@ -14,20 +14,30 @@
 
 struct Options {
   /* item hash tables */
+  Hashtable *hash[ITEM_NUMBER] = {};  // one per item type, 8 buckets at start
   /* distributions */
   /* counting plan */
+  // per item type: the success, failure and redirection scoring programs,
+  // the map from logical counter to held index (UNSET: not held), the count held
+  unsigned char prog[ITEM_NUMBER][3][SCOREPROGLEN] = {};
+  unsigned char datacols[ITEM_NUMBER][DATASETS] = {};
+  unsigned int ndata[ITEM_NUMBER] = {};
   /* item lists for output */
+  Hashentry **items = nullptr;    // the six tables as lists, after unhashall
+  Hashentry **leftout = nullptr;  // per type, the items a report leaves out
   /* include and exclude rules */
   /* status-code classes */
   /* aliases */
   /* search engines, robots */
   /* dates */
+  Dateman dman;
   /* output options */
   /* logfile and cache-file lists */
   Logfile *inlist[2] = {nullptr, nullptr};  // LOGFILE list, CACHEFILE list, in command order
   /* run totals */
   Totals totals = {};  // sums of every closed input's counters
   /* memory levels, case */
+  unsigned char lowmem[ITEM_NUMBER] = {};  // 0 to 3 per item type (VHOSTLOWMEM ...)
   Strlist *conffilelist = nullptr;  // configuration files read, in order
 };
 

@@ -1,0 +1,219 @@
+// hash.cpp: the item hash tables: entries and counter blocks, lookup with the per-raw-name cache of aliasing and filtering, growth, scoring, the sentinels, and turning tables into lists.
+#include <cstdlib>
+#include <cstring>
+
+#include "analysis/hashint.h"
+
+Aliasfn hash_alias = do_alias;
+Includefn hash_included = included;
+Pagefn hash_pageq = pageq;
+
+/* The sentinels need no start-up step: they are static blocks with the full
+** fourteen counters, so any counter map can index them harmlessly. */
+static unsigned long long blankdata[DATASETS], unwanteddata[DATASETS], dummydata[DATASETS];
+static Hashdata blankblock = {0.0, 0.0, blankdata, 1, 0};
+static Hashdata unwantedblock = {0.0, 0.0, unwanteddata, 1, 0};
+static Hashdata dummyblock = {0.0, 0.0, dummydata, 1, 0};
+static Hashentry dummynode = {nullptr, &dummyblock, {nullptr}, nullptr};
+
+Hashdata *blank_entry = &blankblock;
+Hashdata *unwanted_entry = &unwantedblock;
+Hashentry *dummy_item = &dummynode;
+
+unsigned long long hashbucket(const char *name, unsigned long long size) {
+  unsigned long long h = 0;
+  for (const unsigned char *p = (const unsigned char *)name; *p != '\0'; p++)
+    h = h * 9 + *p;
+  return h % size;
+}
+
+unsigned long long treebucket(const char *start, const char *end, unsigned long long size) {
+  unsigned long long h = 0;
+  for (const unsigned char *p = (const unsigned char *)start; p < (const unsigned char *)end; p++)
+    h = h * 33 + *p;
+  return h % (size - 1) + 1;
+}
+
+// Tree tables are pool-carved while their bucket array is small.
+static bool inpool(Memman *pool, unsigned long long size) {
+  return pool != nullptr && size * sizeof(Hashentry *) < BLOCKSIZE;
+}
+
+Hashtable *rehash(Hashtable *table, unsigned long long newsize, Memman *pool) {
+  Hashtable *t;
+  size_t bsize = newsize * sizeof(Hashentry *);
+  if (inpool(pool, newsize)) {
+    t = (Hashtable *)submalloc(pool, sizeof(Hashtable));
+    t->buckets = (Hashentry **)submalloc(pool, bsize);
+  } else {
+    t = (Hashtable *)xmalloc(sizeof(Hashtable));
+    t->buckets = (Hashentry **)xmalloc(bsize);
+  }
+  memset(t->buckets, 0, bsize);
+  t->size = newsize;
+  t->n = 0;
+  if (table == nullptr)
+    return t;
+  unsigned long long i = 0;
+  if (pool != nullptr) {  // bucket 0 belongs to the tree
+    t->buckets[0] = table->buckets[0];
+    i = 1;
+  }
+  for (; i < table->size; i++) {
+    Hashentry *e = table->buckets[i];
+    while (e != nullptr) {
+      Hashentry *next = e->next;
+      unsigned long long b = pool != nullptr ? treebucket(e->name, e->name + strlen(e->name), newsize)
+                                             : hashbucket(e->name, newsize);
+      e->next = t->buckets[b];
+      t->buckets[b] = e;
+      t->n++;
+      e = next;
+    }
+  }
+  if (!inpool(pool, table->size)) {
+    free(table->buckets);
+    free(table);
+  }
+  return t;
+}
+
+Hashtable *newhashtable(unsigned long long size) { return rehash(nullptr, size, nullptr); }
+
+Hashdata *newhashentry(unsigned int ndata, unsigned char ispage) {
+  Hashdata *d = (Hashdata *)submalloc(&xmemman, sizeof(Hashdata) + ndata * sizeof(unsigned long long));
+  d->bytes = 0.0;
+  d->bytes7 = 0.0;
+  d->data = (unsigned long long *)(d + 1);
+  memset(d->data, 0, ndata * sizeof(unsigned long long));
+  d->shared = 1;
+  d->ispage = ispage;
+  return d;
+}
+
+/* The block of a name as an item of its own. With the page flag unknown
+** (-1) it is computed and the include rules decide; a caller that gives the
+** flag has already applied them. */
+static Hashdata *ownblock(const char *name, unsigned int ndata, Include *includes, int ispage,
+                          Include *pagerules, int item) {
+  if (ispage < 0) {
+    ispage = hash_pageq(name, pagerules, item);
+    if (!hash_included(name, ispage, includes))
+      return unwanted_entry;
+  }
+  return newhashentry(ndata, (unsigned char)(ispage != 0));
+}
+
+// What a name that aliasing rejects counts as.
+static Hashdata *rejected(Include *includes) {
+  return hash_included("", 0, includes) ? blank_entry : unwanted_entry;
+}
+
+Hashentry *hashfind(Memman *namepool, Hashtable **table, unsigned int ndata, Include *includes,
+                    int ispage, Include *pagerules, Alias *aliases, const char *dirsuffix,
+                    unsigned int dirsufflen, bool usercase, int spare1, int spare2, int item,
+                    bool resolved) {
+  Hashtable *t = *table;
+  if (t->n > t->size)
+    *table = t = rehash(t, 2 * t->size, nullptr);
+  char *name = namepool->curr_pos;
+  Hashentry **link = &t->buckets[hashbucket(name, t->size)];
+  Hashentry *e;
+  for (e = *link; e != nullptr; link = &e->next, e = e->next) {
+    if (strcmp(e->name, name) == 0)
+      break;
+  }
+  bool isnew = (e == nullptr);
+  if (isnew) {  // keep the name in its pool and append the entry
+    e = (Hashentry *)submalloc(&xmemman, sizeof(Hashentry));
+    e->name = name;
+    e->own = nullptr;
+    e->other = nullptr;
+    e->next = nullptr;
+    *link = e;
+    t->n++;
+  } else {
+    namepool->next_pos = namepool->curr_pos;  // release the duplicate
+  }
+  if (resolved) {
+    if (e->own == nullptr)
+      e->own = ownblock(e->name, ndata, includes, ispage, pagerules, item);
+    return e;
+  }
+  if (e->other != nullptr)
+    return e;
+  /* A raw name seen for the first time in this mode: alias and filter it
+  ** once. The lookup of an alias target may grow the table; `e` stays valid
+  ** because entries are only relinked. */
+  int r = hash_alias(e->name, &amemman, aliases, dirsuffix, dirsufflen, usercase, spare1, spare2,
+                     item);
+  if (r < 0) {
+    e->other = rejected(includes);
+    if (e->own == nullptr)
+      e->own = e->other;
+  } else if (r > 0) {
+    Hashentry *target = hashfind(&amemman, table, ndata, includes, -1, pagerules, aliases,
+                                 dirsuffix, dirsufflen, usercase, spare1, spare2, item, true);
+    e->other = target->own;
+  } else {
+    if (e->own == nullptr)
+      e->own = ownblock(e->name, ndata, includes, -1, pagerules, item);
+    e->other = e->own;
+  }
+  return e;
+}
+
+void hashscore(Hashdata *block, const unsigned long long *counts, const unsigned char *program,
+               int cls, double bytes) {
+  unsigned long long *data = block->data;
+  for (const unsigned char *p = program; !(*p & 0x80); p += 2) {
+    unsigned long long *c = &data[p[0]];
+    switch (p[1]) {
+      case SCORE_LASTD:
+        if (counts[CNT_DATE] > *c)
+          *c = counts[CNT_DATE];
+        break;
+      case SCORE_FIRSTD:
+        if (*c == 0 || (counts[CNT_FIRSTD] != 0 && counts[CNT_FIRSTD] < *c))
+          *c = counts[CNT_FIRSTD];
+        break;
+      case SCORE_REQS:
+      case SCORE_REQS7:
+      case SCORE_PAGES:
+      case SCORE_PAGES7:  // the adding kinds take the count of their own number
+        *c += counts[p[1]];
+        break;
+      default:
+        break;
+    }
+  }
+  if (cls == PROG_SUCC) {
+    block->bytes += bytes;
+    if (counts[CNT_REQS7])
+      block->bytes7 += bytes;
+  }
+}
+
+void unhash(Hashtable *table, Hashentry **list, Hashentry **spare) {
+  Hashentry *head = nullptr;
+  for (unsigned long long i = 0; i < table->size; i++) {
+    Hashentry *e = table->buckets[i];
+    while (e != nullptr) {
+      Hashentry *next = e->next;
+      e->next = head;
+      head = e;
+      e = next;
+    }
+    table->buckets[i] = nullptr;
+  }
+  table->n = 0;
+  *list = head;
+  *spare = nullptr;
+}
+
+void unhashall(Hashtable **tables, Hashentry ***lists, Hashentry ***leftout) {
+  *lists = (Hashentry **)xmalloc(ITEM_NUMBER * sizeof(Hashentry *));
+  *leftout = (Hashentry **)xmalloc(ITEM_NUMBER * sizeof(Hashentry *));
+  for (int i = 0; i < ITEM_NUMBER; i++)
+    unhash(tables[i], &(*lists)[i], &(*leftout)[i]);
+}

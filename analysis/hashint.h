@@ -1,0 +1,19 @@
+// hashint.h: inside the analysis core: the calls through which the item tables reach aliasing, filtering and the page test.
+#ifndef TALLIX_HASHINT_H
+#define TALLIX_HASHINT_H
+
+#include "analysis/analysis.h"
+
+// hashfind settles a raw name through these; they are do_alias, included
+// and pageq, and a test may point them at its own doubles.
+typedef int (*Aliasfn)(const char *name, Memman *out, Alias *rules, const char *dirsuffix,
+                       unsigned int dirsufflen, bool usercase, int searchconv, int keepcase,
+                       int kind);
+typedef bool (*Includefn)(const char *name, int ispage, Include *rules);
+typedef int (*Pagefn)(const char *name, Include *pagerules, int kind);
+
+extern Aliasfn hash_alias;
+extern Includefn hash_included;
+extern Pagefn hash_pageq;
+
+#endif

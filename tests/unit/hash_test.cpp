@@ -1,0 +1,301 @@
+// Unit tests of the item hash tables: the per-raw-name cache of aliasing and filtering, growth, sentinels, scoring and unhashing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "analysis/hashint.h"
+
+namespace {
+
+/* Doubles for aliasing, filtering and the page test, driven by small maps,
+** counting their calls. */
+std::map<std::string, std::string> aliasto;  // raw name -> new name ("" rejects)
+std::set<std::string> excluded;
+bool emptyincluded = false;
+int aliascalls, includecalls, pagecalls;
+
+int fakealias(const char *name, Memman *out, Alias *, const char *, unsigned int, bool, int, int,
+              int) {
+  aliascalls++;
+  auto it = aliasto.find(name);
+  if (it == aliasto.end())
+    return 0;
+  if (it->second.empty())
+    return -1;
+  poolstrdup(out, it->second.c_str());
+  return 1;
+}
+
+bool fakeincluded(const char *name, int, Include *) {
+  includecalls++;
+  if (name[0] == '\0')
+    return emptyincluded;
+  return excluded.count(name) == 0;
+}
+
+int fakepageq(const char *name, Include *, int kind) {
+  pagecalls++;
+  size_t n = strlen(name);
+  return kind == ITEM_FILE && n > 0 && name[n - 1] == '/';
+}
+
+class HashTest : public ::testing::Test {
+ protected:
+  Hashtable *table = nullptr;
+  Memman names;
+
+  void SetUp() override {
+    initmm(&xmemman, 8);
+    initmm(&amemman, 8);
+    initmm(&names, 1);
+    hash_alias = fakealias;
+    hash_included = fakeincluded;
+    hash_pageq = fakepageq;
+    aliasto.clear();
+    excluded.clear();
+    emptyincluded = false;
+    aliascalls = includecalls = pagecalls = 0;
+    table = newhashtable(8);
+  }
+  void TearDown() override {
+    hash_alias = do_alias;
+    hash_included = included;
+    hash_pageq = pageq;
+  }
+
+  // As record processing does at LOWMEM 0: the value parsed into its pool,
+  // looked up raw; returns what the line counts into.
+  Hashdata *raw(const char *name) {
+    poolstrdup(&names, name);
+    return hashfind(&names, &table, 3, nullptr, -1, nullptr, nullptr, "", 0, false, 0, 0,
+                    ITEM_FILE, false)
+        ->other;
+  }
+  Hashentry *resolved(const char *name, int ispage) {
+    poolstrdup(&names, name);
+    return hashfind(&names, &table, 3, nullptr, ispage, nullptr, nullptr, "", 0, false, 0, 0,
+                    ITEM_FILE, true);
+  }
+  Hashentry *entry(const char *name) {
+    for (Hashentry *e = table->buckets[hashbucket(name, table->size)]; e != nullptr; e = e->next)
+      if (strcmp(e->name, name) == 0)
+        return e;
+    return nullptr;
+  }
+};
+
+TEST_F(HashTest, AliasingAndFilteringOncePerRawName) {
+  aliasto = {{"/a", "/b"}, {"bad", ""}, {"/old/", "/new/"}};
+  excluded = {"/x"};
+  const char *stream[] = {"/a", "/b", "/c", "/x", "bad", "/old/", "/new/"};
+  const int distinct = 7;
+  // Targets and unchanged names are filtered once each: /b, /c, /x, /new/,
+  // and the empty name once for the rejected one.
+  const int filters = 5;
+
+  Hashdata *first[distinct];
+  for (int i = 0; i < distinct; i++)
+    first[i] = raw(stream[i]);
+  char *poolmark = names.next_pos, *blockmark = xmemman.next_pos;
+  for (int line = 0; line < 1000; line++) {
+    int i = (line * 5) % distinct;
+    EXPECT_EQ(raw(stream[i]), first[i]) << stream[i];
+  }
+  EXPECT_EQ(aliascalls, distinct);
+  EXPECT_EQ(includecalls, filters);
+  EXPECT_EQ(pagecalls, 4);
+  // repeated names cost no pool space at all
+  EXPECT_EQ(names.next_pos, poolmark);
+  EXPECT_EQ(xmemman.next_pos, blockmark);
+
+  EXPECT_EQ(first[0], first[1]);  // /a counts into /b
+  EXPECT_NE(first[2], first[1]);
+  EXPECT_EQ(first[3], unwanted_entry);
+  EXPECT_EQ(first[4], unwanted_entry);
+  EXPECT_EQ(first[5], first[6]);
+  EXPECT_EQ(first[6]->ispage, 1);
+  EXPECT_EQ(first[2]->ispage, 0);
+  // the aliased raw name is an entry without a block of its own
+  EXPECT_EQ(entry("/a")->own, nullptr);
+  EXPECT_EQ(table->n, 7u);
+}
+
+TEST_F(HashTest, AliasTargetSeenRawEitherOrder) {
+  aliasto = {{"/a", "/b"}};
+  struct { const char *firstname, *second; } orders[] = {{"/a", "/b"}, {"/b", "/a"}};
+  for (auto &o : orders) {
+    SetUp();
+    aliasto = {{"/a", "/b"}};
+    Hashdata *x = raw(o.firstname), *y = raw(o.second);
+    EXPECT_EQ(x, y) << o.firstname << " then " << o.second;
+    EXPECT_NE(x, unwanted_entry);
+    EXPECT_EQ(entry("/b")->own, x);
+    EXPECT_EQ(includecalls, 1);
+  }
+}
+
+TEST_F(HashTest, RejectedNameIsBlankOnlyWhenEmptyNameIncluded) {
+  for (bool inc : {false, true}) {
+    SetUp();
+    aliasto = {{"bad", ""}};
+    emptyincluded = inc;
+    Hashdata *d = raw("bad");
+    EXPECT_EQ(d, inc ? blank_entry : unwanted_entry);
+    EXPECT_EQ(entry("bad")->own, d);
+  }
+  EXPECT_NE(blank_entry, unwanted_entry);
+  for (Hashdata *s : {blank_entry, unwanted_entry, dummy_item->own}) {
+    for (int i = 0; i < DATASETS; i++)
+      EXPECT_EQ(s->data[i], 0u);
+  }
+}
+
+TEST_F(HashTest, ResolvedLookupPageFlag) {
+  excluded = {"/x/"};
+  // page flag given: no test here, the caller has applied the rules
+  Hashentry *e = resolved("/x/", 1);
+  EXPECT_EQ(includecalls, 0);
+  EXPECT_EQ(pagecalls, 0);
+  EXPECT_EQ(e->own->ispage, 1);
+  EXPECT_EQ(e->other, nullptr);
+  // computed: page test and include test once
+  Hashentry *f = resolved("/y/", -1);
+  EXPECT_EQ(f->own->ispage, 1);
+  Hashentry *g = resolved("/z.gif", -1);
+  EXPECT_EQ(g->own->ispage, 0);
+  EXPECT_EQ(pagecalls, 2);
+  // a new excluded name at LOWMEM 1 is kept as unwanted
+  SetUp();
+  excluded = {"/x/"};
+  EXPECT_EQ(resolved("/x/", -1)->own, unwanted_entry);
+  EXPECT_EQ(resolved("/x/", -1)->own, unwanted_entry);
+  EXPECT_EQ(includecalls, 1);
+}
+
+TEST_F(HashTest, GrowthKeepsEveryItem) {
+  char buf[32];
+  for (int i = 0; i < 9; i++) {
+    snprintf(buf, sizeof buf, "/f%d", i);
+    raw(buf);
+  }
+  EXPECT_EQ(table->size, 8u);  // the ninth name is added first
+  EXPECT_EQ(table->n, 9u);
+  raw("/f0");
+  EXPECT_EQ(table->size, 16u);  // the next lookup grows the table
+
+  std::vector<Hashdata *> blocks;
+  for (int i = 0; i < 5000; i++) {
+    snprintf(buf, sizeof buf, "/f%d", i);
+    blocks.push_back(raw(buf));
+  }
+  EXPECT_EQ(table->n, 5000u);
+  EXPECT_GE(table->size, 4096u);
+  unsigned long long chained = 0;
+  for (unsigned long long b = 0; b < table->size; b++)
+    for (Hashentry *e = table->buckets[b]; e != nullptr; e = e->next) {
+      EXPECT_EQ(hashbucket(e->name, table->size), b);
+      chained++;
+    }
+  EXPECT_EQ(chained, 5000u);
+  for (int i = 0; i < 5000; i++) {
+    snprintf(buf, sizeof buf, "/f%d", i);
+    ASSERT_EQ(raw(buf), blocks[i]) << buf;
+  }
+  EXPECT_EQ(aliascalls, 5000);
+}
+
+TEST(HashScore, Kinds) {
+  initmm(&xmemman, 8);
+  // held counters: 0 requests, 1 requests7, 2 pages, 3 pages7, 4 last, 5 first
+  Hashdata *d = newhashentry(6, 0);
+  const unsigned char succ[] = {0, SCORE_REQS, 1, SCORE_REQS7, 2, SCORE_PAGES, 3, SCORE_PAGES7,
+                                4, SCORE_LASTD, 5, SCORE_FIRSTD, SCOREPROG_END};
+  const unsigned char fail[] = {0, SCORE_REQS, 4, SCORE_LASTD, 5, SCORE_FIRSTD, SCOREPROG_END};
+  struct {
+    unsigned long long in7, page, date;
+    const unsigned char *prog;
+    int cls;
+    double bytes;
+  } lines[] = {
+      {0, 1, 5000, succ, PROG_SUCC, 100}, {1, 0, 3000, succ, PROG_SUCC, 10},
+      {1, 1, 0, succ, PROG_SUCC, 1},      {1, 0, 9000, fail, PROG_FAIL, 777},
+      {0, 1, 2000, fail, PROG_REDIR, 555}, {1, 1, 4000, succ, PROG_SUCC, 1000},
+  };
+  for (auto &l : lines) {
+    unsigned long long counts[CNT_NUMBER] = {1, l.in7, l.page, l.page && l.in7, l.date, l.date};
+    hashscore(d, counts, l.prog, l.cls, l.bytes);
+  }
+  EXPECT_EQ(d->data[0], 6u);
+  EXPECT_EQ(d->data[1], 3u);
+  EXPECT_EQ(d->data[2], 3u);
+  EXPECT_EQ(d->data[3], 2u);
+  EXPECT_EQ(d->data[4], 9000u);
+  EXPECT_EQ(d->data[5], 2000u);  // earliest non-zero date, whatever the order
+  EXPECT_DOUBLE_EQ(d->bytes, 1111);  // failures and redirections add no bytes
+  EXPECT_DOUBLE_EQ(d->bytes7, 1011);
+}
+
+TEST(Rehash, TreeTablesKeepBucketZero) {
+  Memman pool;
+  initmm(&pool, 8);
+  Hashtable *t = rehash(nullptr, 3, &pool);
+  Hashentry pattern = {(char *)"*", nullptr, {nullptr}, nullptr};
+  t->buckets[0] = &pattern;
+  std::vector<std::string> names;
+  std::vector<Hashentry> nodes(40);
+  for (int i = 0; i < 40; i++)
+    names.push_back("dir" + std::to_string(i));
+  for (int i = 0; i < 40; i++) {
+    Hashentry *e = &nodes[i];
+    e->name = (char *)names[i].c_str();
+    e->own = nullptr;
+    e->other = nullptr;
+    unsigned long long b = treebucket(e->name, e->name + names[i].size(), t->size);
+    ASSERT_GE(b, 1u);
+    e->next = t->buckets[b];
+    t->buckets[b] = e;
+    t->n++;
+    if (t->n > t->size)
+      t = rehash(t, 2 * t->size - 1, &pool);
+  }
+  EXPECT_EQ(t->buckets[0], &pattern);
+  unsigned long long seen = 0;
+  for (unsigned long long b = 1; b < t->size; b++)
+    for (Hashentry *e = t->buckets[b]; e != nullptr; e = e->next) {
+      EXPECT_EQ(treebucket(e->name, e->name + strlen(e->name), t->size), b);
+      seen++;
+    }
+  EXPECT_EQ(seen, 40u);
+  freemm(&pool);
+}
+
+TEST_F(HashTest, UnhashListsEveryEntryOnce) {
+  Hashtable *tables[ITEM_NUMBER];
+  std::set<std::string> want[ITEM_NUMBER];
+  for (int i = 0; i < ITEM_NUMBER; i++) {
+    table = newhashtable(8);
+    for (int k = 0; k < 20 * i; k++) {
+      std::string n = "n" + std::to_string(i) + "_" + std::to_string(k);
+      raw(n.c_str());
+      want[i].insert(n);
+    }
+    tables[i] = table;
+  }
+  Hashentry **lists, **leftout;
+  unhashall(tables, &lists, &leftout);
+  for (int i = 0; i < ITEM_NUMBER; i++) {
+    std::set<std::string> got;
+    for (Hashentry *e = lists[i]; e != nullptr; e = e->next)
+      EXPECT_TRUE(got.insert(e->name).second) << e->name;
+    EXPECT_EQ(got, want[i]);
+    EXPECT_EQ(leftout[i], nullptr);
+  }
+  free(lists);
+  free(leftout);
+}
+
+}  // namespace
