@@ -2,8 +2,10 @@
 // all diagnostics go to errfile, filtered by class letter.
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "config/config.h"
 #include "driver/driver.h"
 
 FILE *errfile = stderr;
@@ -169,4 +171,41 @@ void debug(char letter, const char *format, ...) {
   putc('\n', errfile);
   if (letter != 'D')
     anywarns = true;
+}
+
+/* ERRFILE: send the diagnostics from now on to a file, or back to standard
+** error. The messages about the change still go to the old stream. */
+void configerrfile(void *opt, char *cmd, char *arg1, char *arg2, int rc) {
+  FILE **target = opt != nullptr ? (FILE **)opt : &errfile;
+  if (rc == 0 || arg1 == nullptr) {
+    shortwarn(cmd, arg1, rc);
+    return;
+  }
+  if (rc >= 2)
+    longwarn(cmd, arg1, arg2, rc);
+  if (strcaseeq(arg1, "stderr")) {
+    if (*target == stderr)
+      return;
+    debug('F', "Opening stderr as new ERRFILE");
+    warn('E', 1, "Redirecting future diagnostic messages to stderr");
+    fclose(*target);
+    *target = stderr;
+    return;
+  }
+  // A name from the command line is used as given; from a file it is
+  // found as configuration files are.
+  char *name = rc == -2 ? xstrdup(arg1) : buildfilename(nullptr, "", arg1);
+  FILE *f = fopen(name, "w");
+  if (f == nullptr) {
+    warn('F', 1, "Failed to open ERRFILE %s: ignoring it", name);
+    free(name);
+    return;
+  }
+  debug('F', "Opening %s as new ERRFILE", name);
+  warn('E', 1, "Redirecting future diagnostic messages to %s", name);
+  if (*target != stderr)
+    fclose(*target);
+  *target = f;
+  setvbuf(f, nullptr, _IOLBF, 1024);
+  free(name);
 }

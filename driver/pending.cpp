@@ -15,6 +15,17 @@ FILE *dnslock = nullptr;
 
 /* ---- the record reader (input) ---- */
 bool termchar[256];
+char *block_end = nullptr, *block_bell = nullptr, *record_start = nullptr, *pos = nullptr;
+
+/* ---- logfile sources and the record reader (input): nothing to read ---- */
+bool my_lfopen(Logfile *lf, const char *kind) { (void)lf, (void)kind; return false; }
+void my_lfclose(Logfile *lf, Logfile *cachelist, Logfile *loglist, const char *kind,
+                Dateman *dman, Totals *totals) {
+  (void)lf, (void)cachelist, (void)loglist, (void)kind, (void)dman, (void)totals;
+}
+bool logfile_init(Logfile *lf) { (void)lf; return false; }
+int parsenextrecord(Logfile *lf, Inputformat *chain) { (void)lf, (void)chain; return -1; }
+void corrupt_line(Logfile *lf, const char *reason, long reach) { (void)lf, (void)reason, (void)reach; }
 
 /* ---- logfile configuration (input) ---- */
 Logformat *logformat = nullptr;

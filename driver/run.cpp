@@ -179,6 +179,18 @@ void progressline(unsigned long *lines, unsigned long *threshold) {
   *threshold = *lines + progressfreq;
 }
 
+/* Give up the DNS lock file if it is held: close it and delete it. */
+static void releasednslock(void) {
+  if (dnslock != nullptr) {
+    fclose(dnslock);
+    dnslock = nullptr;
+    if (remove(dnslockfile) != 0)
+      warn('F', 1, "Trouble deleting DNS lock file %s", dnslockfile);
+    else
+      debug('F', "Deleting DNS lock file %s", dnslockfile);
+  }
+}
+
 /* Close the DNS cache output file and give up the DNS lock file. */
 static void closedns(void) {
   if (dnsfilep != nullptr) {
@@ -186,46 +198,80 @@ static void closedns(void) {
     dnsfilep = nullptr;
     debug('F', "Closing DNS output file %s", dnsfile);
   }
-  if (dnslock != nullptr) {
-    fclose(dnslock);
-    dnslock = nullptr;
-    if (remove(dnslockfile) != 0)
-      warn('F', 1, "Trouble deleting DNS lock file %s", dnslockfile);
-    else
-      debug('F', "Deleting DNS lock file %s", dnslockfile);
+  releasednslock();
+}
+
+/* Every cache file in order: opened, merged into the tables, dates and
+** totals, and closed with its summary (also when it could not be opened). */
+static void readcachefiles(Options *op) {
+  for (Logfile *lf = op->inlist[1]; lf != nullptr; lf = lf->next) {
+    if (my_lfopen(lf, "cache file")) {
+      // readcache: merges the file into the item tables, dates and totals
+    }
+    my_lfclose(lf, op->inlist[1], nullptr, "cache file", nullptr /* date manager */, &op->totals);
   }
 }
 
-/* The run after start-up: every cache file, every logfile, then the
-** outputs. Each phase is completed by the subsystem that owns it. */
+/* Every logfile in order, line by line, each line tried against the
+** file's formats in turn. The line count runs across all logfiles. */
+static void readlogfiles(Options *op) {
+  unsigned long lines = 0, threshold = progressfreq;
+  for (Logfile *lf = op->inlist[0]; lf != nullptr; lf = lf->next) {
+    bool done = !logfile_init(lf);
+    while (!done) {
+      record_start = pos;
+      long reach = -1;  // furthest any format got into a line that none fits
+      int rc = 0;
+      Logformat *f = lf->format;
+      for (; f != nullptr; f = f->next) {
+        rc = parsenextrecord(lf, f->form);
+        if (rc != 0)
+          break;
+        if (pos - record_start > reach)
+          reach = (long)(pos - record_start);
+      }
+      if (rc == -1)
+        break;
+      if (f == nullptr)
+        corrupt_line(lf, "", reach);
+      else if (rc == 1) {
+        // process_data: counts the record (lf, op, f)
+      } else if (rc == 2) {
+        lf->format = logformat;
+        // correctlogfmt: corrects lf's new list against what is counted
+        if (lf->format == nullptr) {
+          debug('F', "Ignoring logfile %s, which contains no items being analysed", lf->name);
+          done = true;
+        }
+      } else if (rc == 3) {
+        warn('F', 1, "Can't auto-detect format of logfile %s: ignoring it", lf->name);
+        done = true;
+      }
+      progressline(&lines, &threshold);
+    }
+    my_lfclose(lf, op->inlist[1], op->inlist[0], "logfile", nullptr /* date manager */, &op->totals);
+  }
+}
+
+/* The run after start-up, in its fixed order: the settings report instead
+** of everything, or the cache files, the logfiles, the DNS files, then the
+** outputs. Never returns. */
 void run(Options *op) {
-  (void)op;
   if (vblesonly) {
-    // settings report: report_vbles(op) writes the listing of every setting
+    // report_vbles: the listing of every setting in force
     my_exit(0);
   }
-  // cache files: my_lfopen, readcache, my_lfclose for each CACHEFILE entry
-  unsigned long lines = 0, threshold = progressfreq;
-  (void)lines;
-  (void)threshold;
-  // logfiles: logfile_init, parsenextrecord over the entry's formats,
-  // process_data, progressline after each line, my_lfclose
+  readcachefiles(op);
+  readlogfiles(op);
   closedns();
   // unhashall: the six item tables become the lists for the output phase
-  // cache output: outputcache unless CACHEOUTFILE is "none"
-  // report output: output unless OUTPUT is NONE
+  // outputcache: the cache file, unless CACHEOUTFILE is "none"
+  // output: the report document, unless OUTPUT is NONE
   my_exit(0);
 }
 
 void my_exit(int status) {
-  if (dnslock != nullptr) {
-    fclose(dnslock);
-    dnslock = nullptr;
-    if (remove(dnslockfile) != 0)
-      warn('F', 1, "Trouble deleting DNS lock file %s", dnslockfile);
-    else
-      debug('F', "Deleting DNS lock file %s", dnslockfile);
-  }
+  releasednslock();
   if (errfile != nullptr && errfile != stderr)
     fclose(errfile);
   exit(status);

@@ -1,7 +1,11 @@
 // Unit tests of the diagnostics writer, memory pools and text helpers.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "driver/driver.h"
 
@@ -75,4 +79,191 @@ TEST(Diag, Wrapping) {
   EXPECT_EQ(wrapped(78, "p: ", "Bad:\nKEY arg"), "p: Bad:\n  KEY arg\n");
   std::string longmsg(2000, 'y');
   EXPECT_EQ(wrapped(-1, "", longmsg.c_str()).size(), 510u + 1u);  // cut, never overrun
+}
+
+TEST(Diag, WrapColumnsCarryOver) {
+  // After a wrap the column counts from 1, after an embedded newline from 2.
+  EXPECT_EQ(wrapped(10, "", "abcd efgh ijkl mnop"), "abcd efgh\n  ijkl mnop\n");
+  EXPECT_EQ(wrapped(10, "", "ab\ncdefgh ij"), "ab\n  cdefgh\n  ij\n");
+  // A prefix ending in a space lets the next call's first word wrap.
+  EXPECT_EQ(wrapped(10, "p: ", "xxxxxxxxxxxx"), "p: \n  xxxxxxxxxxxx\n");
+  // Runs of spaces are kept; an empty message writes nothing.
+  EXPECT_EQ(wrapped(-1, "a  b", ""), "a  b\n");
+}
+
+// Diagnostics of one test captured in memory, with known names and letters.
+struct DiagCapture {
+  char *buf = nullptr;
+  size_t len = 0;
+  FILE *old;
+  DiagCapture(const char *warnletters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ", const char *debugletters = "") {
+    old = errfile;
+    errfile = open_memstream(&buf, &len);
+    commandname = (char *)"tx";
+    warn_args = (char *)warnletters;
+    debug_args = (char *)debugletters;
+    errwidth = 78;
+    cgi = false;
+    diag_reset();
+  }
+  std::string text() {
+    fflush(errfile);
+    return std::string(buf, len);
+  }
+  ~DiagCapture() {
+    fclose(errfile);
+    free(buf);
+    errfile = old;
+    cgi = false;
+    errwidth = 78;
+  }
+};
+
+static const std::string banner = "tx: tallix Velloc Edition version 6.0.12/Unix\n";
+static const std::string trailer = "  (For help on all errors and warnings, see docs/errors.html)\n";
+
+TEST(Diag, BannerAndTrailerOnceEach) {
+  DiagCapture d;
+  warn('C', 1, "first %d", 1);
+  warn('C', 1, "second");
+  EXPECT_EQ(d.text(), banner + "tx: Warning C: first 1\n" + trailer + "tx: Warning C: second\n");
+  EXPECT_TRUE(anywarns);
+}
+
+TEST(Diag, TrailerFlagAndContinuation) {
+  DiagCapture d;
+  warn('L', 0, "held back");
+  warn('L', -1, "more");
+  warn('L', 1, "now");
+  EXPECT_EQ(d.text(), banner + "tx: Warning L: held back\ntx: ...cont..: more\n" + trailer +
+                          "tx: Warning L: now\n");
+}
+
+TEST(Diag, LettersFilterWarningsAndDebug) {
+  DiagCapture d("C", "FS");
+  warn('D', 1, "not shown");
+  debug('C', "not shown");
+  EXPECT_EQ(d.text(), "");  // no banner, no flags
+  EXPECT_FALSE(anywarns);
+  debug('S', "count %d", 3);
+  EXPECT_TRUE(anywarns);
+  EXPECT_EQ(d.text(), banner + "S: count 3\n");
+}
+
+TEST(Diag, DebugClassDLeavesAnywarns) {
+  DiagCapture d("", "D");
+  debug('D', "looked up %s", "1.2.3.4");
+  EXPECT_FALSE(anywarns);
+  EXPECT_EQ(d.text(), banner + "D: looked up 1.2.3.4\n");
+}
+
+TEST(Diag, CgiPrefix) {
+  DiagCapture d("ABCDEFGHIJKLMNOPQRSTUVWXYZ", "F");
+  cgi = true;
+  strcpy(starttimestr, "Mon Jan  1 00:00:00 2024");
+  warn('C', 1, "x");
+  debug('F', "y");
+  std::string t = "[Mon Jan  1 00:00:00 2024] ";
+  EXPECT_EQ(d.text(), t + banner + t + "tx: Warning C: x\n" + trailer + t + "tx: Debug F: y\n");
+}
+
+TEST(Diag, LineLengthZeroNeverWraps) {
+  DiagCapture d;
+  errwidth = 0;
+  std::string msg;
+  for (int i = 0; i < 30; i++)
+    msg += "word ";
+  msg += "end";
+  warn('C', 0, "%s", msg.c_str());
+  EXPECT_EQ(errwidth, -1);
+  EXPECT_EQ(d.text(), banner + "tx: Warning C: " + msg + "\n");
+}
+
+TEST(Diag, LongMessageIsCutNotOverrun) {
+  DiagCapture d;
+  errwidth = -1;
+  std::string big(3000, 'z');
+  warn('C', 0, "%s and more", big.c_str());
+  // The prefix and the message are formatted separately: the message keeps
+  // its first 510 bytes.
+  EXPECT_EQ(d.text(), banner + "tx: Warning C: " + std::string(510, 'z') + "\n");
+}
+
+// A fatal error while ERRFILE is a file: the file has the message with the
+// banner and trailer, standard error the message alone at width 78.
+TEST(DiagDeath, FatalErrorAlsoOnStderr) {
+  char name[] = "/tmp/tallix-unit-XXXXXX";
+  int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_EXIT(
+      {
+        commandname = (char *)"tx";
+        errfile = fopen(name, "w");
+        errwidth = 0;  // no wrapping in the file
+        diag_reset();
+        error("Cannot open output file %s", "/a/very/long/directory/name/that/pushes/past/the/width/report.html");
+      },
+      ::testing::ExitedWithCode(1),
+      "^tx: Fatal error: Cannot open output file\n  "
+      "/a/very/long/directory/name/that/pushes/past/the/width/report.html: exiting\n$");
+  FILE *f = fopen(name, "r");
+  ASSERT_NE(f, nullptr);
+  char buf[1024];
+  size_t n = fread(buf, 1, sizeof(buf), f);
+  fclose(f);
+  unlink(name);
+  EXPECT_EQ(std::string(buf, n),
+            banner +
+                "tx: Fatal error: Cannot open output file "
+                "/a/very/long/directory/name/that/pushes/past/the/width/report.html: exiting\n" +
+                trailer);
+}
+
+static std::string slurp(const std::string &name) {
+  std::ifstream in(name);
+  std::stringstream got;
+  got << in.rdbuf();
+  return got.str();
+}
+
+// ERRFILE moves the diagnostics; the messages about each move go to the
+// old stream, which is then closed.
+TEST(Diag, ErrfileRedirection) {
+  char dir[] = "/tmp/tallix-unit-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string d = dir, prog = d + "/tallix", first = d + "/first.txt", target = d + "/err.txt";
+  commandpath = (char *)prog.c_str();
+  commandname = (char *)"tx";
+  warn_args = (char *)"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  debug_args = (char *)"F";
+  errwidth = -1;
+  diag_reset();
+  errfile = fopen(first.c_str(), "w");
+  ASSERT_NE(errfile, nullptr);
+  FILE *firstf = errfile;
+
+  // A file that cannot be opened changes nothing.
+  std::string bad = d + "/no/such/dir/e.txt";
+  configerrfile(&errfile, (char *)"ERRFILE", (char *)bad.c_str(), nullptr, 1);
+  EXPECT_EQ(errfile, firstf);
+  // A bare name goes beside the program.
+  configerrfile(&errfile, (char *)"ERRFILE", (char *)"err.txt", nullptr, 1);
+  EXPECT_NE(errfile, firstf);
+  warn('C', 1, "into the file");
+  configerrfile(&errfile, (char *)"ERRFILE", (char *)"STDERR", nullptr, 1);
+  EXPECT_EQ(errfile, stderr);
+  configerrfile(&errfile, (char *)"ERRFILE", (char *)"stderr", nullptr, 1);  // nothing to do
+  debug_args = (char *)"";
+  errwidth = 78;
+
+  EXPECT_EQ(slurp(first), banner + "tx: Warning F: Failed to open ERRFILE " + bad + ": ignoring it\n" +
+                              trailer + "F: Opening " + target +
+                              " as new ERRFILE\ntx: Warning E: Redirecting future diagnostic messages to " +
+                              target + "\n");
+  EXPECT_EQ(slurp(target), "tx: Warning C: into the file\nF: Opening stderr as new ERRFILE\n"
+                           "tx: Warning E: Redirecting future diagnostic messages to stderr\n");
+  unlink(first.c_str());
+  unlink(target.c_str());
+  rmdir(dir);
 }
