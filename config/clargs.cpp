@@ -78,6 +78,18 @@ static void clcommand(Options *op, const char *keyword, const char *value) {
   confline(op, cmd, arg, nullptr, -2);
 }
 
+/* Clear a text setting (FROM, TO) to "not set", which no value of its
+** command can express: the setting is found through its table row. */
+static void clclear(Options *op, const char *keyword) {
+  const Confcommand *row = cf;
+  while (row->func != nullptr && strcmp(row->name, keyword) != 0)
+    row++;
+  if (row->func == nullptr)
+    return;
+  char **target = (char **)(row->global != nullptr ? row->global : (char *)op + row->offset);
+  *target = nullptr;
+}
+
 static void cltoolong(char *arg) {
   warn('C', 1, "Command line argument %s too long: ignoring end of it", arg);
 }
@@ -200,7 +212,7 @@ static void cloption(Options *op, char *arg) {
     } else {
       if (*rest != '\0')
         cltoolong(arg);
-      clcommand(op, keyword, "");
+      clclear(op, keyword);
     }
     break;
   }
