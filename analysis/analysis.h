@@ -165,20 +165,94 @@ inline bool inlast7(const Dateman *dm, unsigned long long code) {
   return dm->last7from < code && code <= dm->last7to;
 }
 
-/* ---- aliases and include rules (alias.cpp, include.cpp) ---- */
-
-// Clean `name` for its kind and apply the first matching rule: 0 unchanged,
-// 1 changed (the new name is the current string of `out`), -1 rejected.
-int do_alias(const char *name, Memman *out, Alias *rules, const char *dirsuffix,
-             unsigned int dirsufflen, bool usercase, int searchconv, int keepcase, int kind);
-// True if `name` passes `rules` (a null list passes everything).
-bool included(const char *name, int ispage, Include *rules);
-// The page flag of a name of item `kind`.
-int pageq(const char *name, Include *pagerules, int kind);
-
 /* ---- DNS ---- */
+extern unsigned char dnslevel;  // DNS: 0 none, 1 read, 2 lookup, 3 write
 extern char *dnsfile, *dnslockfile;
 extern FILE *dnsfilep;  // DNS cache output file, while open
 extern FILE *dnslock;   // DNS lock file, while held
+// Resolve the address in `name` (a BLOCKSIZE buffer) in place, or with
+// `result` record what an address resolves to.
+void do_dns(char *name, char *result, int level);
+
+/* ---- include and exclude rules (include.cpp) ---- */
+struct pcre2_real_code_8;  // a compiled PCRE2 pattern
+
+// One rule; a list holds its rules newest first and is never reversed.
+struct Include {
+  char *pattern;               // as written, or "pages"
+  pcre2_real_code_8 *regex;    // REGEXP:/REGEXPI: rules
+  unsigned long long low, high;  // address range rules
+  signed char kind;  // 1/-1 wildcard, 2/-2 regular expression, 3/-3 address range (+ include, - exclude)
+  Include *next;
+};
+#define MAXPAIRS 15  // match-offset pairs recorded by matchq and the aliases
+
+void configinc(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configexc(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configincd(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configexcd(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configincs(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configexcs(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void confighostinc(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void confighostexc(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configscinc(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configscexc(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configinex(Include **list, char *cmd, char *pattern, char *second, int rc, bool include,
+                bool stripdot, bool stripslash);
+void confighostinex(Include **list, char *cmd, char *pattern, char *second, int rc, bool include);
+void configscinex(unsigned char *table, char *cmd, char *codes, char *second, int rc, bool include);
+bool parseiprange(const char *text, unsigned long long *low, unsigned long long *high);
+// Compile the text after a REGEXP:/REGEXPI: prefix (dot matches newline);
+// null with the library's message in `err` (at least 120 bytes) on failure.
+pcre2_real_code_8 *compileregex(const char *text, bool caseless, char *err, size_t errlen);
+// Does `rules` let the name through? A null list includes everything.
+bool included(const char *name, int ispage, Include *rules);
+bool includedn(const char *name, size_t len, bool ispage, const Include *rules);
+// Page flag of a name of item `kind`: files by PAGEINCLUDE (query cut), referrers always.
+int pageq(const char *name, Include *pagerules, int kind);
+bool wildmatch(const char *name, const char *pattern, const char *base, int slots, int *offsets);
+bool matchq(const char *name, const void *pattern, bool isregex, int *offsets);
+bool genwildmatch(const char *start, const char *end, const char *pattern);
+bool headmatch(const char *name, const char *prefix);
+bool incstrlist(const char *name, const Strlist *list);
+// Prepare a list for case-insensitive names (REGEXP: recompiled caseless).
+void tolowerinc(Include *list);
+// Turn the status marks of codes 100-599 into classes (SUCCESS ... UNWANTED).
+void scclasses(unsigned char *table, bool succ304);
+
+/* ---- aliases (alias.cpp) ---- */
+struct Aliaspiece {
+  char *text;          // literal text
+  signed char index;   // offset of the capture pair to put after the text, -1 none
+  Aliaspiece *next;
+};
+
+// One rule; commands add at the head, final initialisation reverses the lists.
+struct Alias {
+  char *pattern;               // as written
+  pcre2_real_code_8 *regex;    // REGEXP:/REGEXPI: rules
+  Aliaspiece *to;
+  bool isregex;
+  Alias *next;
+};
+
+// Item kinds beyond the six items that do_alias cleans (derived reports).
+enum { ALIAS_SEARCHQ = REP_SEARCHREP, ALIAS_SEARCHW = REP_SEARCHSUM,
+       ALIAS_INTSEARCHQ = REP_INTSEARCHREP, ALIAS_INTSEARCHW = REP_INTSEARCHSUM,
+       ALIAS_BROWSUM = REP_BROWSUM };
+
+void configalias(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+Aliaspiece *configaliasto(const char *replacement, bool isregex);
+int aliastocount(const char *replacement);
+// Clean `name` for `kind` and apply the first matching rule: 0 unchanged,
+// 1 changed (the new name is the current string of `out`), -1 rejected.
+int do_alias(const char *name, Memman *out, Alias *rules, const char *dirsuffix,
+             unsigned int dirsufflen, bool usercase, int searchconv, int keepcase, int kind);
+// Apply the first matching rule to `name`, a buffer of BLOCKSIZE bytes; 1 if one matched.
+int do_aliasx(char *name, const Alias *rules);
+// Replace `name` (a BLOCKSIZE buffer) by the pieces; false if it would be too long.
+bool wildalias(char *name, const Aliaspiece *pieces, const int *offsets);
+void reversealias(Alias **list);
+void toloweralias(Alias *list, bool replacements);
 
 #endif

@@ -26,12 +26,22 @@ struct Options {
   Hashentry **items = nullptr;    // the six tables as lists, after unhashall
   Hashentry **leftout = nullptr;  // per type, the items a report leaves out
   /* include and exclude rules */
+  Include *wanthead[ITEM_NUMBER] = {};  // FILEINCLUDE, HOSTEXCLUDE and kin, by item type
+  Include *pageinc = nullptr;           // PAGEINCLUDE, PAGEEXCLUDE
+  Include *argsinc = nullptr;           // ARGSINCLUDE, ARGSEXCLUDE
+  Include *refargsinc = nullptr;        // REFARGSINCLUDE, REFARGSEXCLUDE
   /* status-code classes */
+  unsigned char statusclass[SC_NUMBER] = {};  // STATUSINCLUDE/EXCLUDE marks, then classes
   /* aliases */
+  Alias *aliashead[ITEM_NUMBER] = {};  // FILEALIAS, HOSTALIAS and kin, by item type
   /* search engines, robots */
+  Include *robotinc = nullptr;  // ROBOTINCLUDE, ROBOTEXCLUDE
   /* dates */
   Dateman dman;
   /* output options */
+  Alias *outalias[GENREPS] = {};     // REQALIAS/REQOUTPUTALIAS and kin, by report - REP_REQ
+  Include *repinc[GENREPS] = {};     // REQINCLUDE and kin: which items a report shows
+  Include *linkinc[GENREPS] = {};    // LINKINCLUDE, REQLINKINCLUDE and kin: which items are links
   /* logfile and cache-file lists */
   Logfile *inlist[2] = {nullptr, nullptr};  // LOGFILE list, CACHEFILE list, in command order
   /* run totals */

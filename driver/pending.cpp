@@ -12,6 +12,13 @@
 char *dnsfile = nullptr, *dnslockfile = nullptr;
 FILE *dnsfilep = nullptr;
 FILE *dnslock = nullptr;
+// until resolution lands, every host stays as it is
+unsigned char dnslevel = 0;
+void do_dns(char *name, char *result, int level) {
+  (void)name;
+  (void)result;
+  (void)level;
+}
 
 /* ---- the record reader (input) ---- */
 bool termchar[256];
@@ -42,11 +49,3 @@ static void pendinglogfile(void *opt, char *cmd, char *arg1, char *arg2, int rc)
   (void)opt, (void)cmd, (void)arg1, (void)arg2, (void)rc;
 }
 const Confcommand cf[] = {{"LOGFILE", pendinglogfile, 0, nullptr}, {nullptr, nullptr, 0, nullptr}};
-/* ---- aliases and include rules (analysis) ---- */
-// Aliasing and filtering: until the rules land, names pass unchanged, every
-// name is included and nothing is a page.
-int do_alias(const char *, Memman *, Alias *, const char *, unsigned int, bool, int, int, int) {
-  return 0;
-}
-bool included(const char *, int, Include *) { return true; }
-int pageq(const char *, Include *, int) { return 0; }

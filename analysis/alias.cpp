@@ -1,0 +1,563 @@
+// alias.cpp: alias rules and their handler, the cleaning of each item kind's names, the rewriting of names by the first matching rule, and the preparation of file and referrer names.
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "analysis/analysis.h"
+#include "config/config.h"
+
+#define MAXNAME (BLOCKSIZE - 2)  // longest name an alias may produce
+
+// The replacement is built here before it goes back over the name.
+static char aliasbuf[BLOCKSIZE];
+
+static inline char lowc(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c + 32) : c; }
+static inline bool isdig(char c) { return c >= '0' && c <= '9'; }
+static inline bool isalnumc(char c) {
+  return isdig(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+static inline bool isspacec(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+static inline int hexval(char c) {
+  if (isdig(c))
+    return c - '0';
+  c = lowc(c);
+  return (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+}
+static void lowerall(char *s) {
+  for (; *s != '\0'; s++)
+    *s = lowc(*s);
+}
+
+/* ---- configuring rules ---- */
+
+int aliastocount(const char *replacement) {
+  if (headcasematch(replacement, "PLAIN:"))
+    return 0;
+  int n = strchr(replacement, '*') != nullptr ? 1 : 0;
+  for (const char *c = replacement; *c != '\0'; c++) {
+    if (*c == '$' && c[1] == '$')
+      c++;
+    else if (*c == '$' && c[1] >= '1' && c[1] <= '9' && c[1] - '0' > n)
+      n = c[1] - '0';
+  }
+  return n;
+}
+
+static Aliaspiece *newpiece(const char *text, size_t len, int index) {
+  Aliaspiece *p = (Aliaspiece *)xmalloc(sizeof(Aliaspiece));
+  p->text = (char *)xmalloc(len + 1);
+  memcpy(p->text, text, len);
+  p->text[len] = '\0';
+  p->index = (signed char)index;
+  p->next = nullptr;
+  return p;
+}
+
+/*
+** PLAIN:text   the text literally
+** a*b$2c$$     cut at each * (first capture) and $1-$9; $$ is a dollar
+*/
+Aliaspiece *configaliasto(const char *replacement, bool isregex) {
+  if (headcasematch(replacement, "PLAIN:"))
+    return newpiece(replacement + 6, strlen(replacement + 6), -1);
+  Aliaspiece *head = nullptr, **tail = &head;
+  char *text = (char *)xmalloc(strlen(replacement) + 1);
+  size_t len = 0;
+  for (const char *c = replacement;; c++) {
+    int cap = 0;
+    if (*c == '*')
+      cap = 1;
+    else if (*c == '$' && c[1] >= '1' && c[1] <= '9') {
+      cap = c[1] - '0';
+      c++;
+    } else if (*c == '$' && c[1] == '$') {
+      text[len++] = '$';
+      c++;
+      continue;
+    } else if (*c != '\0') {
+      text[len++] = *c;
+      continue;
+    }
+    // capture n is the n-th star's pair for wildcards, pair n for expressions
+    int index = cap == 0 ? -1 : 2 * (isregex ? cap : cap - 1);
+    *tail = newpiece(text, len, index);
+    tail = &(*tail)->next;
+    len = 0;
+    if (*c == '\0')
+      break;
+  }
+  free(text);
+  return head;
+}
+
+
+/*
+** XXXALIAS none                  empties the list
+** XXXALIAS pattern replacement   a wildcard or REGEXP:/REGEXPI: rule
+*/
+void configalias(void *opt, char *cmd, char *arg1, char *arg2, int rc) {
+  Alias **list = (Alias **)opt;
+  int n = rc >= 0 ? rc : arg1 == nullptr ? 0 : arg2 == nullptr ? 1 : 2;
+  if (n == 1 && strcaseeq(arg1, "none")) {
+    *list = nullptr;
+    return;
+  }
+  if (n < 2) {
+    shortwarn(cmd, arg1, rc == -1 ? 0 : rc);
+    return;
+  }
+  if (n > 2)
+    longwarn(cmd, arg1, arg2, rc);
+  bool isregex = false, caseless = false;
+  if (headcasematch(arg1, "REGEXPI:"))
+    isregex = caseless = true;
+  else if (headcasematch(arg1, "REGEXP:"))
+    isregex = true;
+  pcre2_code *re = nullptr;
+  int caps;
+  char sub;
+  if (isregex) {
+    char msg[160];
+    re = compileregex(arg1 + (caseless ? 8 : 7), caseless, msg, sizeof(msg));
+    if (re == nullptr) {
+      badwarn(cmd, 0, arg1, arg2, rc);
+      warn('C', -1, "  (%s in regular expression)", msg);
+      return;
+    }
+    uint32_t cc = 0;
+    pcre2_pattern_info(re, PCRE2_INFO_CAPTURECOUNT, &cc);
+    caps = (int)cc;
+    sub = '(';
+  } else {
+    caps = chrdistn(arg1, '*');
+    sub = '*';
+  }
+  const char *why = nullptr;
+  if (caps >= 2 && strchr(arg2, '*') != nullptr && !headcasematch(arg2, "PLAIN:"))
+    why = "  (Can't have * on RHS with two %c's on LHS: use $1, $2 etc.)";
+  else if (aliastocount(arg2) > caps)
+    why = "  (More substitutions on RHS than %c's on LHS)";
+  if (why != nullptr) {
+    if (re != nullptr)
+      pcre2_code_free(re);
+    badwarn(cmd, 0, arg1, arg2, rc);
+    warn('C', -1, why, sub);
+    return;
+  }
+  Alias *a = (Alias *)xmalloc(sizeof(Alias));
+  a->pattern = xstrdup(arg1);
+  a->regex = re;
+  a->to = configaliasto(arg2, isregex);
+  a->isregex = isregex;
+  a->next = *list;
+  *list = a;
+}
+
+void reversealias(Alias **list) {
+  Alias *prev = nullptr, *a = *list;
+  while (a != nullptr) {
+    Alias *n = a->next;
+    a->next = prev;
+    prev = a;
+    a = n;
+  }
+  *list = prev;
+}
+
+void toloweralias(Alias *list, bool replacements) {
+  for (; list != nullptr; list = list->next) {
+    if (list->isregex) {
+      if (!headcasematch(list->pattern, "REGEXPI:")) {
+        pcre2_code *re = compileregex(list->pattern + 7, true, nullptr, 0);
+        if (re != nullptr) {
+          pcre2_code_free(list->regex);
+          list->regex = re;
+        }
+      }
+    } else
+      lowerall(list->pattern);
+    if (replacements)
+      for (Aliaspiece *p = list->to; p != nullptr; p = p->next)
+        lowerall(p->text);
+  }
+}
+
+/* ---- applying rules ---- */
+
+bool wildalias(char *name, const Aliaspiece *pieces, const int *offsets) {
+  size_t len = 0;
+  for (const Aliaspiece *p = pieces; p != nullptr; p = p->next) {
+    size_t tl = strlen(p->text);
+    if (len + tl > MAXNAME)
+      return false;
+    memcpy(aliasbuf + len, p->text, tl);
+    len += tl;
+    if (p->index >= 0 && offsets[p->index] >= 0) {
+      size_t cl = (size_t)(offsets[p->index + 1] - offsets[p->index]);
+      if (len + cl > MAXNAME)
+        return false;
+      memcpy(aliasbuf + len, name + offsets[p->index], cl);
+      len += cl;
+    }
+  }
+  memcpy(name, aliasbuf, len);
+  name[len] = '\0';
+  return true;
+}
+
+static bool applyrules(char *name, const Alias *rules) {
+  int offsets[2 * MAXPAIRS];
+  for (const Alias *a = rules; a != nullptr; a = a->next) {
+    const void *pat = a->isregex ? (const void *)a->regex : (const void *)a->pattern;
+    if (matchq(name, pat, a->isregex, offsets)) {
+      wildalias(name, a->to, offsets);  // too long a result leaves the name as it was
+      return true;
+    }
+  }
+  return false;
+}
+
+int do_aliasx(char *name, const Alias *rules) { return applyrules(name, rules) ? 1 : 0; }
+
+/* ---- cleaning by kind, all in place in a BLOCKSIZE buffer ---- */
+
+// Cut at '#'; drop ";params" of the path (a query keeps its ';'); decode
+// escapes of printable characters other than % & ; = ?.
+static void cleanurl(char *s) {
+  char *c = strchr(s, '#');
+  if (c != nullptr)
+    *c = '\0';
+  char *semi = strchr(s, ';');
+  char *q = strchr(s, '?');
+  if (semi != nullptr && (q == nullptr || semi < q)) {
+    if (q == nullptr)
+      *semi = '\0';
+    else
+      memmove(semi, q, strlen(q) + 1);
+  }
+  char *w = s;
+  for (char *r = s; *r != '\0';) {
+    if (*r == '%') {
+      int h = hexval(r[1]), l = h < 0 ? -1 : hexval(r[2]);
+      if (l >= 0) {
+        int v = 16 * h + l;
+        if (v >= 32 && v <= 126 && v != '%' && v != '&' && v != ';' && v != '=' && v != '?') {
+          *w++ = (char)v;
+          r += 3;
+          continue;
+        }
+      }
+    }
+    *w++ = *r++;
+  }
+  *w = '\0';
+}
+
+// Backslashes before the query become slashes.
+static void backslashes(char *s) {
+  for (; *s != '\0' && *s != '?'; s++)
+    if (*s == '\\')
+      *s = '/';
+}
+
+/* Tidy the path part of a file name: /./ and // become /, comp/../ goes
+** with its component, a leading /../ goes. */
+static void tidypath(char *s) {
+  char *q = strchr(s, '?');
+  size_t plen = q == nullptr ? strlen(s) : (size_t)(q - s);
+  size_t w = 0, r = 0;
+  while (r < plen) {
+    if (s[r] == '/') {
+      if (r + 2 < plen && s[r + 1] == '.' && s[r + 2] == '/') {
+        r += 2;  // "/./": keep the second slash
+        continue;
+      }
+      if (r + 1 < plen && s[r + 1] == '/' && (w == 0 || s[w - 1] != ':')) {
+        r++;  // "//": keep one
+        continue;
+      }
+      if (r + 3 < plen && s[r + 1] == '.' && s[r + 2] == '.' && s[r + 3] == '/') {
+        while (w > 0 && s[w - 1] != '/')  // drop the component before, and its slash
+          w--;
+        if (w > 0)
+          w--;
+        r += 3;  // the slash after ".." starts what follows
+        continue;
+      }
+    }
+    s[w++] = s[r++];
+  }
+  if (w != plen)
+    memmove(s + w, s + plen, strlen(s + plen) + 1);
+}
+
+static void do_aliasr(char *s, const char *dirsuffix, size_t dirsufflen) {
+  cleanurl(s);
+  if (s[0] == ':')
+    for (char *c = s; *c != '\0'; c++)
+      if (*c == ':')
+        *c = '/';
+  backslashes(s);
+  if (dirsuffix != nullptr && dirsufflen > 0) {
+    char *q = strchr(s, '?');
+    size_t plen = q == nullptr ? strlen(s) : (size_t)(q - s);
+    if (plen > dirsufflen && s[plen - dirsufflen - 1] == '/' &&
+        memcmp(s + plen - dirsufflen, dirsuffix, dirsufflen) == 0)
+      memmove(s + plen - dirsufflen, s + plen, strlen(s + plen) + 1);
+  }
+  tidypath(s);
+}
+
+struct Scheme {
+  const char *name;
+  int port;  // 0: no port
+};
+static constexpr Scheme schemes[] = {
+    {"http", 80}, {"https", 443}, {"ftp", 21}, {"gopher", 70}, {"telnet", 23},
+    {"wais", 210}, {"nntp", 119}, {"prospero", 1525}, {"news", 0}, {"mailto", 0},
+};
+
+// false: the referrer is rejected.
+static bool do_aliasf(char *s) {
+  cleanurl(s);
+  char *colon = strchr(s, ':');
+  if (colon == nullptr)
+    return false;
+  for (char *c = s; c < colon; c++)
+    *c = lowc(*c);
+  size_t sl = (size_t)(colon - s);
+  if (sl == 4 && memcmp(s, "file", 4) == 0)
+    return false;
+  const Scheme *sc = nullptr;
+  for (const Scheme &x : schemes)
+    if (strlen(x.name) == sl && memcmp(s, x.name, sl) == 0)
+      sc = &x;
+  if (sc == nullptr)
+    return true;  // another scheme: accepted as it is
+  backslashes(s);
+  if (sc->port == 0)
+    return true;
+  if (colon[1] != '/' || colon[2] != '/')
+    return false;
+  char *host = colon + 3, *e = host;
+  for (; *e != '\0' && *e != '/' && *e != ':' && *e != '?'; e++)
+    *e = lowc(*e);
+  char *he = e;
+  while (he > host && he[-1] == '.')
+    he--;
+  if (he != e) {
+    memmove(he, e, strlen(e) + 1);
+    e = he;
+  }
+  if (*e == ':' && isdig(e[1])) {
+    char *d = e + 1, *de = d;
+    while (isdig(*de))
+      de++;
+    if (*de == '\0' || *de == '/' || *de == '?') {
+      char *nz = d;
+      while (nz < de - 1 && *nz == '0')
+        nz++;
+      if (nz != d) {
+        memmove(d, nz, strlen(nz) + 1);
+        de -= nz - d;
+      }
+      int port = 0;
+      for (char *c = d; c < de && port < 100000; c++)
+        port = port * 10 + (*c - '0');
+      if (port == sc->port) {
+        memmove(e, de, strlen(de) + 1);
+        de = e;
+      }
+      e = de;
+    }
+  }
+  if (*e == '\0' || *e == '?') {
+    size_t rest = strlen(e);
+    if ((size_t)(e - s) + rest + 1 <= MAXNAME) {
+      memmove(e + 1, e, rest + 1);
+      *e = '/';
+    }
+  }
+  return true;
+}
+
+// false: nothing is left of the browser.
+static bool do_aliasbrow(char *s) {
+  char *v = strstr(s, " via ");
+  if (v != nullptr)
+    *v = '\0';
+  size_t n = strlen(s);
+  while (n > 0 && s[n - 1] == ' ')
+    s[--n] = '\0';
+  return n > 0;
+}
+
+/* Browser Summary names: Gecko versions, old Mozilla as Netscape, a
+** space before the version as a slash. */
+static void do_aliasb(char *s) {
+  if (strncmp(s, "Mozilla/5", 9) == 0) {
+    char *g = strstr(s, ") Gecko/");
+    if (g == nullptr) {
+      strcpy(s, "Mozilla");
+      return;
+    }
+    if (strlen(g) >= 17 && strncmp(g + 17, "Netscape", 8) == 0) {
+      char *v = g + 25;
+      if (v[0] == '6' && v[1] == '/')
+        v++;
+      size_t vl = strcspn(v, " ");
+      memmove(s + 8, v, vl);
+      memcpy(s, "Netscape", 8);
+      s[8 + vl] = '\0';
+      return;
+    }
+    char *w = g;  // the word before ") Gecko/"
+    while (w > s && w[-1] != ' ' && w[-1] != ';')
+      w--;
+    char *before = w;
+    if (before > s && before[-1] == ' ')
+      before--;
+    bool ok = before > s && before[-1] == ';';
+    if (ok && strncmp(w, "rv:", 3) == 0)
+      w += 3;
+    if (ok && (isdig(w[0]) || (w[0] == 'm' && isdig(w[1])))) {
+      size_t vl = (size_t)(g - w);
+      memmove(s + 8, w, vl);
+      memcpy(s, "Mozilla/", 8);
+      s[8 + vl] = '\0';
+      if (s[8] == 'm')
+        s[8] = 'M';
+    } else
+      strcpy(s, "Mozilla");
+    return;
+  }
+  if (strncmp(s, "Mozilla", 7) == 0) {
+    memmove(s + 8, s + 7, strlen(s + 7) + 1);
+    memcpy(s, "Netscape", 8);
+  } else if (strncmp(s, "Galeon; ", 8) == 0) {
+    s[6] = '/';
+    memmove(s + 7, s + 8, strlen(s + 8) + 1);
+  }
+  char *c = s;
+  while (isalnumc(*c))
+    c++;
+  if (c[0] == ' ' && isdig(c[1]))
+    c[0] = '/';
+}
+
+static void searchword(char *s, int searchconv, int keepcase) {
+  if (!keepcase)
+    lowerall(s);
+  char *w = s;
+  for (char *r = s; *r != '\0';) {
+    if (*r == '%') {
+      int h = hexval(r[1]), l = h < 0 ? -1 : hexval(r[2]);
+      if (l >= 0) {
+        int v = 16 * h + l;
+        if (v == '%' || v == '&' || v == '=' || v == '?' || (searchconv != 0 && v >= searchconv)) {
+          *w++ = (char)v;
+          r += 3;
+          continue;
+        }
+      }
+    }
+    *w++ = *r++;
+  }
+  *w = '\0';
+}
+
+static inline bool queryspace(char c) {
+  return c == '"' || c == '(' || c == ')' || c == '+' || c == ',' || isspacec(c);
+}
+
+// false: the query is empty.
+static bool searchquery(char *s, int searchconv, int keepcase) {
+  searchword(s, searchconv, keepcase);
+  for (char *c = s; *c != '\0'; c++)
+    if (queryspace(*c))
+      *c = ' ';
+  // full stops between letters or digits and minus signs that start a
+  // word stay; any other is a space
+  for (char *c = s; *c != '\0'; c++) {
+    if (*c == '.' && !(c > s && isalnumc(c[-1]) && isalnumc(c[1])))
+      *c = ' ';
+    else if (*c == '-') {
+      char n = c[1];
+      bool start = c == s || c[-1] == ' ';
+      if (!start || n == '\0' || n == ' ' || n == '"' || n == '(' || n == ')' || n == '+' ||
+          n == ',' || n == '-' || n == '.')
+        *c = ' ';
+    }
+  }
+  char *w = s;
+  for (char *r = s; *r != '\0'; r++)
+    if (*r != ' ' || (w > s && w[-1] != ' '))
+      *w++ = *r;
+  if (w > s && w[-1] == ' ')
+    w--;
+  *w = '\0';
+  return w > s;
+}
+
+int do_alias(const char *name, Memman *out, Alias *rules, const char *dirsuffix,
+             unsigned int dirsufflen, bool usercase, int searchconv, int keepcase, int kind) {
+  size_t len = strlen(name);
+  if (len > MAXNAME)
+    return 0;  // no room to work on it: counted as it is
+  char *s = workspace;
+  memcpy(s, name, len + 1);
+  switch (kind) {
+    case ITEM_VHOST:
+      lowerall(s);
+      break;
+    case ITEM_FILE:
+      do_aliasr(s, dirsuffix, dirsufflen);
+      break;
+    case ITEM_USER:
+      for (char *c = s; *c != '\0'; c++)
+        if (*c == '\\')
+          *c = '/';
+      if (usercase)
+        lowerall(s);
+      break;
+    case ITEM_REFERRER:
+      if (!do_aliasf(s))
+        return -1;
+      break;
+    case ITEM_BROWSER:
+      if (!do_aliasbrow(s))
+        return -1;
+      break;
+    case ITEM_HOST:
+      if (dnslevel != 0 && len > 0 && isdig(s[len - 1]))
+        do_dns(s, nullptr, dnslevel);
+      len = strlen(s);
+      if (len > 0 && s[len - 1] == '.')
+        s[len - 1] = '\0';
+      lowerall(s);
+      break;
+    case ALIAS_SEARCHQ:
+    case ALIAS_INTSEARCHQ:
+      if (!searchquery(s, searchconv, keepcase))
+        return -1;
+      break;
+    case ALIAS_SEARCHW:
+    case ALIAS_INTSEARCHW:
+      searchword(s, searchconv, keepcase);
+      break;
+    case ALIAS_BROWSUM:
+      do_aliasb(s);
+      break;
+    default:
+      break;
+  }
+  applyrules(s, rules);
+  if (strcmp(s, name) == 0)
+    return 0;
+  poolstrdup(out, s);
+  return 1;
+}
