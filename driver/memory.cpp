@@ -36,7 +36,8 @@ void initmm(Memman *m, unsigned short align) {
 
 /* Give `size` bytes (rounded up to the pool's alignment) from the current
 ** block, or start a new BLOCKSIZE block when they do not fit; the rest of
-** the old block is abandoned. Requests above BLOCKSIZE must go to the heap. */
+** the old block is abandoned. Callers send requests above BLOCKSIZE to the
+** heap; one that comes here anyway gets a block of its own size. */
 void *submalloc(Memman *m, size_t size) {
   size_t a = m->align ? m->align : 1;
   size = (size + a - 1) / a * a;
@@ -46,7 +47,8 @@ void *submalloc(Memman *m, size_t size) {
     return m->curr_pos;
   }
   Memblock *b = (Memblock *)malloc(sizeof(Memblock));
-  char *mem = (char *)malloc(BLOCKSIZE);
+  size_t blocksize = size > BLOCKSIZE ? size : BLOCKSIZE;
+  char *mem = (char *)malloc(blocksize);
   if (b == nullptr || mem == nullptr)
     error("Ran out of memory: cannot continue");
   b->mem = mem;
@@ -56,7 +58,7 @@ void *submalloc(Memman *m, size_t size) {
   else
     m->first_block = b;
   m->last_block = b;
-  m->limit = mem + BLOCKSIZE;
+  m->limit = mem + blocksize;
   m->curr_pos = mem;
   m->next_pos = mem + size;
   return mem;

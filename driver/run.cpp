@@ -309,7 +309,7 @@ void sighandler(int sig) {
                      : sig == SIGQUIT ? "quit"
                                       : nullptr;
   if (word == nullptr)
-    return;
+    return;  // the alarm of a DNS look-up has the look-up's own handler
   static char buf[4096];
   int efd = errfile != nullptr ? fileno(errfile) : 2;
   size_t len = sigjoin(buf, sizeof(buf) - 1, commandname != nullptr ? commandname : "tallix",
@@ -325,8 +325,14 @@ void sighandler(int sig) {
   if (dnslock != nullptr) {
     close(fileno(dnslock));
     if (dnslockfile != nullptr && unlink(dnslockfile) != 0) {
-      len = sigjoin(buf, sizeof(buf) - 1, commandname, ": Warning F: Trouble deleting DNS lock file ",
-                    dnslockfile, nullptr);
+      if (warn_args != nullptr && strchr(warn_args, 'F') != nullptr) {
+        len = sigjoin(buf, sizeof(buf) - 1, commandname,
+                      ": Warning F: Trouble deleting DNS lock file ", dnslockfile, nullptr);
+        buf[len++] = '\n';
+        sigwrite(efd, buf, len);
+      }
+    } else if (dnslockfile != nullptr && debug_args != nullptr && strchr(debug_args, 'F') != nullptr) {
+      len = sigjoin(buf, sizeof(buf) - 1, "F: Deleting DNS lock file ", dnslockfile, nullptr, nullptr);
       buf[len++] = '\n';
       sigwrite(efd, buf, len);
     }

@@ -1,12 +1,14 @@
 // Unit tests of the diagnostics writer, memory pools and text helpers.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "analysis/analysis.h"
 #include "driver/driver.h"
 
 TEST(Pool, ZeroSizeAndBlockOverflow) {
@@ -20,6 +22,18 @@ TEST(Pool, ZeroSizeAndBlockOverflow) {
   char *big = (char *)submalloc(&m, BLOCKSIZE - 8);  // does not fit the rest
   EXPECT_NE(m.first_block, m.last_block);
   EXPECT_EQ(big, m.last_block->mem);
+  freemm(&m);
+}
+
+TEST(Pool, OversizedRequestGetsItsOwnBlock) {
+  Memman m;
+  initmm(&m, 1);
+  submalloc(&m, 100);
+  char *big = (char *)submalloc(&m, BLOCKSIZE + 1000);
+  EXPECT_EQ(m.limit - big, BLOCKSIZE + 1000);
+  memset(big, 'x', BLOCKSIZE + 1000);  // all of it is ours (ASan checks)
+  char *next = (char *)submalloc(&m, 10);  // the full block is left behind
+  EXPECT_EQ(next, m.last_block->mem);
   freemm(&m);
 }
 
@@ -266,4 +280,36 @@ TEST(Diag, ErrfileRedirection) {
   unlink(first.c_str());
   unlink(target.c_str());
   rmdir(dir);
+}
+
+// Both ways out of the run give up a held DNS lock file: the exit path and
+// the handler of the terminating signals.
+TEST(DiagDeath, ExitPathsDeleteDnsLock) {
+  struct Case { const char *what; int sig; int status; const char *err; };
+  const Case cases[] = {
+      {"my_exit", 0, 0, "^$"},
+      {"interrupt", SIGINT, 2, "^tx: Received interrupt signal: exiting\n$"},
+      {"hang-up", SIGHUP, 2, "^tx: Received HUP signal: exiting\n$"},
+  };
+  for (auto &c : cases) {
+    char name[] = "/tmp/tallix-lock-XXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_EXIT(
+        {
+          commandname = (char *)"tx";
+          errfile = stderr;
+          debug_args = (char *)"";
+          dnslockfile = name;
+          dnslock = fopen(name, "w");
+          if (c.sig != 0)
+            sighandler(c.sig);
+          my_exit(0);
+        },
+        ::testing::ExitedWithCode(c.status), c.err)
+        << c.what;
+    EXPECT_NE(access(name, F_OK), 0) << c.what << ": lock file left behind";
+    unlink(name);
+  }
 }
