@@ -196,6 +196,11 @@ void hashscore(Hashdata *block, const unsigned long long *counts, const unsigned
 
 void unhash(Hashtable *table, Hashentry **list, Hashentry **spare) {
   Hashentry *head = nullptr;
+  *spare = nullptr;
+  if (table == nullptr) {  // an item type whose table was never made
+    *list = nullptr;
+    return;
+  }
   for (unsigned long long i = 0; i < table->size; i++) {
     Hashentry *e = table->buckets[i];
     while (e != nullptr) {
@@ -208,7 +213,6 @@ void unhash(Hashtable *table, Hashentry **list, Hashentry **spare) {
   }
   table->n = 0;
   *list = head;
-  *spare = nullptr;
 }
 
 void unhashall(Hashtable **tables, Hashentry ***lists, Hashentry ***leftout) {

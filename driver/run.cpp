@@ -264,7 +264,7 @@ void run(Options *op) {
   readcachefiles(op);
   readlogfiles(op);
   closedns();
-  // unhashall: the six item tables become the lists for the output phase
+  unhashall(op->hash, &op->items, &op->leftout);  // the item tables become lists
   // outputcache: the cache file, unless CACHEOUTFILE is "none"
   // output: the report document, unless OUTPUT is NONE
   my_exit(0);

@@ -208,6 +208,40 @@ TEST_F(HashTest, GrowthKeepsEveryItem) {
   EXPECT_EQ(aliascalls, 5000);
 }
 
+// Hosts and files of a real log: every distinct name becomes one entry,
+// and every occurrence of a name finds it again.
+TEST_F(HashTest, RealLogNames) {
+  FILE *f = fopen("/work/shared/bench/apache_sample.log", "r");
+  if (f == nullptr)
+    GTEST_SKIP() << "no sample log on this machine";
+  std::vector<std::string> names;
+  char line[8192];
+  while (fgets(line, sizeof line, f) != nullptr) {
+    char *sp = strchr(line, ' ');
+    char *rq = strchr(line, '"');
+    if (sp == nullptr || rq == nullptr)
+      continue;
+    names.emplace_back(line, sp - line);
+    char *a = strchr(rq, ' '), *b = a ? strchr(a + 1, ' ') : nullptr;
+    if (b != nullptr)
+      names.emplace_back(a + 1, b - a - 1);
+  }
+  fclose(f);
+  ASSERT_GT(names.size(), 10000u);
+  std::map<std::string, Hashdata *> seen;
+  for (auto &n : names) {
+    Hashdata *d = raw(n.c_str());
+    auto it = seen.find(n);
+    if (it == seen.end())
+      seen[n] = d;
+    else
+      ASSERT_EQ(d, it->second) << n;
+  }
+  EXPECT_EQ(table->n, seen.size());
+  EXPECT_EQ(aliascalls, (int)seen.size());
+  EXPECT_LE(table->n, 2 * table->size);
+}
+
 TEST(HashScore, Kinds) {
   initmm(&xmemman, 8);
   // held counters: 0 requests, 1 requests7, 2 pages, 3 pages7, 4 last, 5 first
