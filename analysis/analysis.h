@@ -255,4 +255,10 @@ bool wildalias(char *name, const Aliaspiece *pieces, const int *offsets);
 void reversealias(Alias **list);
 void toloweralias(Alias *list, bool replacements);
 
+struct Logfile;
+struct Logformat;
+// Count one record that a format of the logfile's list has read; its
+// fields are in the value pools and the item globals.
+void process_data(Logfile *lf, Options *op, Logformat *format);
+
 #endif

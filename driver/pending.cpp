@@ -1,12 +1,16 @@
 // pending.cpp: provisional definitions of functions whose owning subsystem
 // has not landed them yet, so that the program links meanwhile. Each is
 // removed when the real one lands.
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "analysis/analysis.h"
 #include "config/config.h"
 #include "input/input.h"
+#include "reports/reports.h"
+#include "settingsreport/settingsreport.h"
 
 /* ---- DNS (analysis) ---- */
 char *dnsfile = nullptr, *dnslockfile = nullptr;
@@ -20,32 +24,87 @@ void do_dns(char *name, char *result, int level) {
   (void)level;
 }
 
-/* ---- the record reader (input) ---- */
-bool termchar[256];
-char *block_end = nullptr, *block_bell = nullptr, *record_start = nullptr, *pos = nullptr;
-
-/* ---- logfile sources and the record reader (input): nothing to read ---- */
-bool my_lfopen(Logfile *lf, const char *kind) { (void)lf, (void)kind; return false; }
-void my_lfclose(Logfile *lf, Logfile *cachelist, Logfile *loglist, const char *kind,
-                Dateman *dman, Totals *totals) {
-  (void)lf, (void)cachelist, (void)loglist, (void)kind, (void)dman, (void)totals;
-}
-bool logfile_init(Logfile *lf) { (void)lf; return false; }
-int parsenextrecord(Logfile *lf, Inputformat *chain) { (void)lf, (void)chain; return -1; }
-void corrupt_line(Logfile *lf, const char *reason, long reach) { (void)lf, (void)reason, (void)reach; }
-
 /* ---- logfile configuration (input) ---- */
-Logformat *logformat = nullptr;
-void resetlogformat(void) { logformat = nullptr; }
-bool newloglist = false;
 void configlogfmt(void *opt, char *cmd, char *arg1, char *arg2, int rc) {
   (void)cmd, (void)arg1, (void)arg2, (void)rc;
   *(Logformat **)opt = nullptr;
 }
 
-/* ---- the command table (config): LOGFILE, accepted and not stored yet,
-** and the end row ---- */
-static void pendinglogfile(void *opt, char *cmd, char *arg1, char *arg2, int rc) {
-  (void)opt, (void)cmd, (void)arg1, (void)arg2, (void)rc;
+/* ---- the command table (config): LOGFILE and the end row ---- */
+const Confcommand cf[] = {{"LOGFILE", configlogfile, offsetof(Options, inlist), nullptr},
+                          {nullptr, nullptr, 0, nullptr}};
+
+/* ---- log formats: the item globals, the LOGFORMAT in force ---- */
+unsigned int date, month, year, hour, minute, code;
+char am;
+double bytes;
+unsigned long long proctime, unixtime;
+Logformat *logformat = nullptr;
+void resetlogformat(void) { logformat = nullptr; }
+
+// Shunt at the end of the data; true when more bytes arrived at pos.
+static bool refillat(Logfile *lf) {
+  shunt(lf);
+  return pos < block_end;
 }
-const Confcommand cf[] = {{"LOGFILE", pendinglogfile, 0, nullptr}, {nullptr, nullptr, 0, nullptr}};
+
+// Skip spaces and tabs, a line end, and the blank lines after it.
+int parsenewline(Logfile *lf, void *, int) {
+  for (;;) {
+    while (pos < block_end && (*pos == ' ' || *pos == '\t'))
+      pos++;
+    if (pos < block_end || !refillat(lf))
+      break;
+  }
+  if (pos == block_end || (*pos != '\n' && *pos != '\r'))
+    return 0;
+  while (pos < block_end && (*pos == '\n' || *pos == '\r'))
+    pos++;
+  if (pos == block_end && refillat(lf))
+    while (pos < block_end && (*pos == '\n' || *pos == '\r'))
+      pos++;
+  return 1;
+}
+
+// Skip to the next line end; NUL bytes are ordinary bytes here.
+int parsenonnewline(Logfile *lf, void *, int) {
+  for (;;) {
+    while (pos < block_end && *pos != '\n' && *pos != '\r')
+      pos++;
+    if (pos < block_end || !refillat(lf))
+      return 1;
+  }
+}
+
+/* ---- record processing: counts by status code only ---- */
+void process_data(Logfile *lf, Options *, Logformat *) {
+  if (code == 0 || code >= 600)
+    lf->nostatus++;
+  else if (code < 200)
+    lf->info++;
+  else if (code < 300) {
+    lf->succ++;
+    lf->bytes += bytes;
+  } else if (code < 400)
+    lf->redir++;
+  else
+    lf->fail++;
+}
+
+/* ---- report formatting: dates as dd/mm/yy:HH:MM ---- */
+char *timesprintf(void *, const char *, unsigned long long c, bool) {
+  static char buf[32];
+  time_t t = (time_t)(c - 1440) * 60;
+  struct tm tmv;
+  gmtime_r(&t, &tmv);
+  strftime(buf, sizeof(buf), "%d/%m/%y:%H:%M", &tmv);
+  return buf;
+}
+
+/* ---- settings report: one line per format ---- */
+void report_logformat(FILE *outf, Logformat *format, bool) {
+  fprintf(outf, "    Logfile format:\n");
+  for (Logformat *f = format; f != nullptr; f = f->next)
+    fprintf(outf, "      (compiled format)\n");
+}
+

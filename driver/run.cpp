@@ -208,7 +208,8 @@ static void readcachefiles(Options *op) {
     if (my_lfopen(lf, "cache file")) {
       // readcache: merges the file into the item tables, dates and totals
     }
-    my_lfclose(lf, op->inlist[1], nullptr, "cache file", nullptr /* date manager */, &op->totals);
+    my_lfclose(lf, op->inlist[1], nullptr, "cache file", &op->dman.firsttime, &op->dman.lasttime,
+               &op->totals);
   }
 }
 
@@ -234,9 +235,9 @@ static void readlogfiles(Options *op) {
         break;
       if (f == nullptr)
         corrupt_line(lf, "", reach);
-      else if (rc == 1) {
-        // process_data: counts the record (lf, op, f)
-      } else if (rc == 2) {
+      else if (rc == 1)
+        process_data(lf, op, f);
+      else if (rc == 2) {
         lf->format = logformat;
         // correctlogfmt: corrects lf's new list against what is counted
         if (lf->format == nullptr) {
@@ -249,7 +250,8 @@ static void readlogfiles(Options *op) {
       }
       progressline(&lines, &threshold);
     }
-    my_lfclose(lf, op->inlist[1], op->inlist[0], "logfile", nullptr /* date manager */, &op->totals);
+    my_lfclose(lf, op->inlist[1], op->inlist[0], "logfile", &op->dman.firsttime, &op->dman.lasttime,
+               &op->totals);
   }
 }
 

@@ -75,6 +75,10 @@ extern char *block_start;  // BLOCKSIZE + 1 bytes, allocated by globals()
 extern char *block_end, *block_bell, *record_start, *pos;
 extern bool termchar[256];
 
+// Make DEFAULT the LOGFORMAT in force again, as LOGFORMAT DEFAULT does.
+void resetlogformat(void);
+extern Logformat *logformat;  // the LOGFORMAT list in force
+
 /* ---- logfile sources (logfile.cpp) ---- */
 extern bool newloglist;    // the next LOGFILE or CACHEFILE first empties both lists
 extern bool iscache;       // set while CACHEFILE is handled: configure a cache file
@@ -92,11 +96,11 @@ Logfile *expandwildlogs(Logfile *node, Logfile **link);
 // archive each call opens the next member. False (after a warning) when
 // there is nothing to read.
 bool my_lfopen(Logfile *lf, const char *kind);
-// Close and account for a file: statistics, run totals, overlap check.
-// loglist is null when a cache file is closed.
-struct Dateman;
+// Close and account for a file: statistics, run totals, overlap check;
+// widens the overall first and last time of the analysis (the date
+// manager's) to the file's. loglist is null when a cache file is closed.
 void my_lfclose(Logfile *lf, Logfile *cachelist, Logfile *loglist, const char *kind,
-                Dateman *dman, Totals *totals);
+                unsigned long long *firsttime, unsigned long long *lasttime, Totals *totals);
 
 /* ---- the record reader (block.cpp) ---- */
 #define BLOCKBELL 30  // refill when fewer bytes than this are left to read
@@ -105,12 +109,12 @@ bool logfile_init(Logfile *lf);
 // Read up to `length` bytes of the logfile at `at`; sets block_end and
 // block_bell. -1 when nothing was read, else 0.
 int getmoredata(Logfile *lf, char *at, size_t length);
-// Move the record being read to the start of the block and refill the
-// rest. Returns how far record_start and pos moved down; a parser holding
-// its own pointer into the block moves it by the same distance. If the
-// pointer is then still at block_end, the data has ended (end of file, or
-// the record fills the whole block).
-ptrdiff_t shunt(Logfile *lf);
+// Move the record being read (record_start to block_end) down to
+// block_start and refill the rest of the block; pos and record_start move
+// down with it, so a parser keeps its own positions as offsets from pos.
+// When the record already starts the block, or the stream has ended,
+// nothing more comes: the parser treats block_end as the end of its data.
+void shunt(Logfile *lf);
 // Read one record at record_start with a compiled chain: 1 record read,
 // 0 the line does not fit, 2 a header line declared a new format, 3 the
 // format cannot be detected, -1 end of file.

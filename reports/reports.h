@@ -6,4 +6,8 @@
 
 struct Options;
 
+// A date code formatted with the date format language; `od` is the
+// report options or null. The buffer is reused by the next call.
+char *timesprintf(void *od, const char *format, unsigned long long code, bool monthflag);
+
 #endif

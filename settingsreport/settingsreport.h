@@ -6,4 +6,8 @@
 
 struct Options;
 
+struct Logformat;
+// Write a LOGFORMAT list as the settings listing shows it.
+void report_logformat(FILE *outf, Logformat *format, bool current);
+
 #endif
