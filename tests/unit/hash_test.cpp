@@ -242,6 +242,35 @@ TEST_F(HashTest, RealLogNames) {
   EXPECT_LE(table->n, 2 * table->size);
 }
 
+// The same cache with the real alias, include and page rules of a
+// configuration: file cleaning, a wildcard alias, an exclude and pages.
+TEST_F(HashTest, WithConfiguredRules) {
+  TearDown();  // the real do_alias, included and pageq
+  if (workspace == nullptr)
+    workspace = (char *)xmalloc(BLOCKSIZE);
+  Alias *aliases = nullptr;
+  Include *includes = nullptr, *pages = nullptr;
+  configalias(&aliases, (char *)"FILEALIAS", (char *)"/old/*", (char *)"/new/$1", 2);
+  configexc(&includes, (char *)"FILEEXCLUDE", (char *)"*.gif", nullptr, 1);
+  configinc(&pages, (char *)"PAGEINCLUDE", (char *)"*.html", nullptr, 1);
+  ASSERT_NE(aliases, nullptr);
+  auto look = [&](const char *name) {
+    poolstrdup(&names, name);
+    return hashfind(&names, &table, 2, includes, -1, pages, aliases, "index.html", 10, false, 0,
+                    0, ITEM_FILE, false)
+        ->other;
+  };
+  Hashdata *a = look("/old/x.html"), *b = look("/new/x.html"), *c = look("/a/./b//x.html");
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a->ispage, 1);
+  EXPECT_EQ(c, look("/a/b/x.html"));
+  EXPECT_EQ(look("/logo.gif"), unwanted_entry);
+  EXPECT_EQ(look("/doc.html?id=1")->ispage, 1);  // the page test ignores the query
+  EXPECT_EQ(look("/doc.htm")->ispage, 0);
+  EXPECT_EQ(look("/d/index.html"), look("/d/"));  // DIRSUFFIX dropped
+  EXPECT_EQ(entry("/old/x.html")->own, nullptr);
+}
+
 TEST(HashScore, Kinds) {
   initmm(&xmemman, 8);
   // held counters: 0 requests, 1 requests7, 2 pages, 3 pages7, 4 last, 5 first
