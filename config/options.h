@@ -12,6 +12,33 @@
 #include "output/output.h"
 #include "reports/reports.h"
 
+// LANGUAGE and LANGFILE: choosing a language forgets an earlier LANGFILE.
+struct Langchoice {
+  unsigned char lang;  // language code (langchoices)
+  char *langfile;      // LANGFILE, or null to derive it from the language
+};
+
+// The settings the output styles and reports work from.
+struct Outchoices {
+  /* style, files, report order */
+  unsigned char outstyle;        // OUTPUT
+  Langchoice lang;               // LANGUAGE, LANGFILE
+  char *domainsfile, *descfile;
+  unsigned char descriptions;
+  /* language strings */
+  char *lngstr[LNGSTR_NUMBER];   // 0 the character set, 1-432 the texts
+  char *dayname[7];              // Sunday first
+  char *monthname[12];           // January first
+  unsigned int daylen, monthlen, ampmlen;        // longest, in bytes
+  unsigned int daywidth, monthwidth, ampmwidth;  // the same, as displayed
+  bool charsetflag;              // the character-set line began with "*"
+  unsigned char lngcharset;      // LNGCS_*: how HTML styles measure text
+  char *descstr[REP_NUMBER];     // report descriptions, null when none
+  /* appearance */
+  unsigned char searchconv;
+  unsigned char sepchar, decpt;  // 0 none, UNSET from language
+};
+
 struct Options {
   /* item hash tables */
   Hashtable *hash[ITEM_NUMBER] = {};  // one per item type, 8 buckets at start
@@ -39,6 +66,7 @@ struct Options {
   /* dates */
   Dateman dman;
   /* output options */
+  Outchoices outopts = {};
   Alias *outalias[GENREPS] = {};     // REQALIAS/REQOUTPUTALIAS and kin, by report - REP_REQ
   Include *repinc[GENREPS] = {};     // REQINCLUDE and kin: which items a report shows
   Include *linkinc[GENREPS] = {};    // LINKINCLUDE, REQLINKINCLUDE and kin: which items are links

@@ -16,6 +16,7 @@
 #define MAXCONFLINE 255   // joined configuration lines of this length are ignored
 #define MAXCONFFILES 50   // configuration files read in one run
 #define ERRBUFSIZE 511    // buffer of the wrapping writer
+#define LNGSTR_NUMBER 433 // language strings 0 (character set) to 432
 
 // Report numbers, in the fixed order of the report table.
 enum {
