@@ -49,6 +49,10 @@ void clgenrep(Options *op, int rep, char *arg);
 // +V, -V, +Vletters (keyword DEBUG) and the same with q (WARNINGS).
 void cldebug(Options *op, const char *keyword, char *arg);
 
+// What the run must count, per field kind 0 to 11 (set when the settings
+// are reconciled); the log formats are corrected against it.
+extern bool wantitem[INP_DATE + 1];
+
 /* ---- start-up steps ---- */
 void defaults(Options *op);
 void correct(Options *op);

@@ -24,57 +24,9 @@ void do_dns(char *name, char *result, int level) {
   (void)level;
 }
 
-/* ---- logfile configuration (input) ---- */
-void configlogfmt(void *opt, char *cmd, char *arg1, char *arg2, int rc) {
-  (void)cmd, (void)arg1, (void)arg2, (void)rc;
-  *(Logformat **)opt = nullptr;
-}
-
 /* ---- the command table (config): LOGFILE and the end row ---- */
 const Confcommand cf[] = {{"LOGFILE", configlogfile, offsetof(Options, inlist), nullptr},
                           {nullptr, nullptr, 0, nullptr}};
-
-/* ---- log formats: the item globals, the LOGFORMAT in force ---- */
-unsigned int date, month, year, hour, minute, code;
-char am;
-double bytes;
-unsigned long long proctime, unixtime;
-Logformat *logformat = nullptr;
-void resetlogformat(void) { logformat = nullptr; }
-
-// Shunt at the end of the data; true when more bytes arrived at pos.
-static bool refillat(Logfile *lf) {
-  shunt(lf);
-  return pos < block_end;
-}
-
-// Skip spaces and tabs, a line end, and the blank lines after it.
-int parsenewline(Logfile *lf, void *, int) {
-  for (;;) {
-    while (pos < block_end && (*pos == ' ' || *pos == '\t'))
-      pos++;
-    if (pos < block_end || !refillat(lf))
-      break;
-  }
-  if (pos == block_end || (*pos != '\n' && *pos != '\r'))
-    return 0;
-  while (pos < block_end && (*pos == '\n' || *pos == '\r'))
-    pos++;
-  if (pos == block_end && refillat(lf))
-    while (pos < block_end && (*pos == '\n' || *pos == '\r'))
-      pos++;
-  return 1;
-}
-
-// Skip to the next line end; NUL bytes are ordinary bytes here.
-int parsenonnewline(Logfile *lf, void *, int) {
-  for (;;) {
-    while (pos < block_end && *pos != '\n' && *pos != '\r')
-      pos++;
-    if (pos < block_end || !refillat(lf))
-      return 1;
-  }
-}
 
 /* ---- record processing: counts by status code only ---- */
 void process_data(Logfile *lf, Options *, Logformat *) {
@@ -108,3 +60,7 @@ void report_logformat(FILE *outf, Logformat *format, bool) {
     fprintf(outf, "      (compiled format)\n");
 }
 
+/* ---- settings reconciliation (config) ---- */
+// What the run counts: everything.
+bool wantitem[INP_DATE + 1] = {true, true, true, true, true, true,
+                               true, true, true, true, true, true};

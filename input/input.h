@@ -26,7 +26,7 @@ struct Inputfns {    // one row of the item-code table inpfns
 };
 
 struct Inputformat {  // one element of a compiled chain (pool xmemman)
-  const Inputfns *inpfns;  // the row it runs; null ends the chain
+  const Inputfns *inpfns;  // the row it runs; an element with null here ends the chain
   unsigned char sep;
   Inputformat *next;
 };
@@ -37,6 +37,37 @@ struct Logformat {    // one format in a list of alternatives (pool xmemman)
   bool used;
   Logformat *next;
 };
+
+// The item-code table: one row per format code, ended by a row with
+// letter 0; the three rows the compiler adds on its own stand apart.
+extern const Inputfns inpfns[];
+extern const Inputfns pnlinpfn, ccinpfn, pjinpfn;
+
+// The DEFAULTLOGFORMAT list (logformat, the list in force, is below).
+extern Logformat *deflogformat;
+
+// APACHELOGFORMAT, APACHEDEFAULTLOGFORMAT: opt as for configlogfmt. For
+// configlogfmt rc -1 is an internal call, -3 a format built from a
+// logfile's header line.
+void configapachelogfmt(void *opt, char *cmd, char *format, char *second, int rc);
+// Compile `text` into a new chain (pool xmemman) and fill the twelve
+// states; 0, or an error number 1 to 8 (see logfmterror).
+int strtoinfmt(Inputformat **chain, const char *text, unsigned char *states);
+const char *logfmterror(int err);  // the "  (reason: ...)" line of an error number
+// Translate an Apache LogFormat string; null when it cannot be. The result
+// lives in a buffer that the next call overwrites.
+char *apachelogfmt(const char *text);
+// Correct a logfile's list against what the run analyses (the global
+// wantitem of config.h); `filtered` tells per item type whether it has
+// include or exclude rules, `statusfilter` whether status codes are
+// filtered, `datefilter` whether FROM or TO is set. Returns the corrected
+// copy, which also becomes the logfile's format, or null when nothing in
+// it is analysed.
+Logformat *correctlogfmt(Logfile *lf, const bool *filtered, bool statusfilter, bool datefilter);
+
+// 0 to 11 for the first three letters of an English month name, any case,
+// or -1.
+int strtomonth(const char *text);
 
 /* ---- logfile and cache-file lists ---- */
 struct Logfile {
