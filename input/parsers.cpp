@@ -440,23 +440,29 @@ int parseam(Logfile *lf, void *target, int sep) {
   return 1;
 }
 
+/* Digits at pos, failing when a further digit follows a value already
+** above `limit`; advances pos on success. */
+static bool boundednum(unsigned long long limit, unsigned long long *v) {
+  *block_end = '\0';
+  char *p = pos;
+  if (!isdig(*p))
+    return false;
+  unsigned long long n = 0;
+  while (isdig(*p)) {
+    if (n > limit)
+      return false;
+    n = n * 10 + (unsigned long long)(*p++ - '0');
+  }
+  *v = n;
+  pos = p;
+  return true;
+}
+
 /* %U %T: a whole number, at most 2147483639. */
 int parseunixtime(Logfile *lf, void *target, int sep) {
   (void)lf;
   (void)sep;
-  *block_end = '\0';
-  char *p = pos;
-  if (!isdig(*p))
-    return 0;
-  unsigned long long v = 0;
-  while (isdig(*p)) {
-    if (v > 214748363ULL)
-      return 0;
-    v = v * 10 + (unsigned long long)(*p++ - '0');
-  }
-  *(unsigned long long *)target = v;
-  pos = p;
-  return 1;
+  return boundednum(214748363ULL, (unsigned long long *)target);
 }
 
 /* ---- numbers ---- */
@@ -546,17 +552,9 @@ int parseproctime(Logfile *lf, void *target, int sep) {
 int parseproctimeu(Logfile *lf, void *target, int sep) {
   (void)lf;
   (void)sep;
-  *block_end = '\0';
-  char *p = pos;
-  if (!isdig(*p))
+  unsigned long long v;
+  if (!boundednum(429496728ULL, &v))
     return 0;
-  unsigned long long v = 0;
-  while (isdig(*p)) {
-    if (v > 429496728ULL)
-      return 0;
-    v = v * 10 + (unsigned long long)(*p++ - '0');
-  }
   *(unsigned long long *)target = v / 1000;
-  pos = p;
   return 1;
 }
