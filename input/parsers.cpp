@@ -153,8 +153,7 @@ int parsemsbrow(Logfile *lf, void *pool, int sep) {
 }
 
 /* %j: a field read and thrown away. */
-int parsejunk(Logfile *lf, void *unused, int sep) {
-  (void)unused;
+int parsejunk(Logfile *lf, void *, int sep) {
   char *p;
   if (!scanstring(lf, sep, &p))
     return 0;
@@ -196,9 +195,7 @@ int parsecode(Logfile *lf, void *target, int sep) {
 }
 
 /* A literal byte of the format. */
-int checkchar(Logfile *lf, void *unused, int byte) {
-  (void)lf;
-  (void)unused;
+int checkchar(Logfile *, void *, int byte) {
   if (pos >= block_end || (unsigned char)*pos != (unsigned char)byte)
     return 0;
   pos++;
@@ -225,25 +222,19 @@ static size_t skipblanks(Logfile *lf) {
 }
 
 /* %w: at least one space or tab. */
-int parsespace(Logfile *lf, void *unused, int sep) {
-  (void)unused;
-  (void)sep;
+int parsespace(Logfile *lf, void *, int) {
   return skipblanks(lf) > 0;
 }
 
 /* %W: any number of spaces and tabs. */
-int parseoptspace(Logfile *lf, void *unused, int sep) {
-  (void)unused;
-  (void)sep;
+int parseoptspace(Logfile *lf, void *, int) {
   skipblanks(lf);
   return 1;
 }
 
 /* End of a line: optional trailing blanks, then a newline or carriage
 ** return, then every following line end, so blank lines are passed over. */
-int parsenewline(Logfile *lf, void *unused, int sep) {
-  (void)unused;
-  (void)sep;
+int parsenewline(Logfile *lf, void *, int) {
   *block_end = 'a';
   char c = *pos;
   if (c != ' ' && c != '\t' && !islineend(c))
@@ -269,9 +260,7 @@ int parsenewline(Logfile *lf, void *unused, int sep) {
 
 /* Pass over the rest of a line, NUL bytes included; 0 when the data ends
 ** before a line end. */
-int parsenonnewline(Logfile *lf, void *unused, int sep) {
-  (void)unused;
-  (void)sep;
+int parsenonnewline(Logfile *lf, void *, int) {
   char *p = pos;
   for (;;) {
     *block_end = '\n';
@@ -294,9 +283,7 @@ int parsenonnewline(Logfile *lf, void *unused, int sep) {
 /* ---- dates and times: no white space skipped, NUL sentinel ---- */
 
 /* %h %d: one or two digits, or a space and an optional digit. */
-int parseuint2(Logfile *lf, void *target, int sep) {
-  (void)lf;
-  (void)sep;
+int parseuint2(Logfile *, void *target, int) {
   *block_end = '\0';
   char *p = pos;
   unsigned int v;
@@ -330,9 +317,7 @@ static int digits(int n) {
 }
 
 /* %n: exactly two digits. */
-int parseuint2strict(Logfile *lf, void *target, int sep) {
-  (void)lf;
-  (void)sep;
+int parseuint2strict(Logfile *, void *target, int) {
   int v = digits(2);
   if (v < 0)
     return 0;
@@ -341,9 +326,7 @@ int parseuint2strict(Logfile *lf, void *target, int sep) {
 }
 
 /* %m: a month number 1 to 9 or two digits other than 00, stored from 0. */
-int parsenmonth(Logfile *lf, void *target, int sep) {
-  (void)lf;
-  (void)sep;
+int parsenmonth(Logfile *, void *target, int) {
   *block_end = '\0';
   char *p = pos;
   if (!isdig(*p))
@@ -372,9 +355,7 @@ int strtomonth(const char *t) {
 }
 
 /* %M: an English month name's first three letters. */
-int parsemonth(Logfile *lf, void *target, int sep) {
-  (void)lf;
-  (void)sep;
+int parsemonth(Logfile *, void *target, int) {
   *block_end = '\0';
   int m = strtomonth(pos);
   if (m < 0)
@@ -387,9 +368,7 @@ int parsemonth(Logfile *lf, void *target, int sep) {
 static inline unsigned int fullyear(int y2) { return (unsigned int)(y2 < 70 ? 2000 + y2 : 1900 + y2); }
 
 /* %y: a two-digit year. */
-int parseyear2(Logfile *lf, void *target, int sep) {
-  (void)lf;
-  (void)sep;
+int parseyear2(Logfile *, void *target, int) {
   int v = digits(2);
   if (v < 0)
     return 0;
@@ -398,9 +377,7 @@ int parseyear2(Logfile *lf, void *target, int sep) {
 }
 
 /* %Y: a four-digit year. */
-int parseuint4strict(Logfile *lf, void *target, int sep) {
-  (void)lf;
-  (void)sep;
+int parseuint4strict(Logfile *, void *target, int) {
   int v = digits(4);
   if (v < 0)
     return 0;
@@ -409,9 +386,7 @@ int parseuint4strict(Logfile *lf, void *target, int sep) {
 }
 
 /* %Z: a year of two or four digits. */
-int parseyear2or4(Logfile *lf, void *target, int sep) {
-  (void)lf;
-  (void)sep;
+int parseyear2or4(Logfile *, void *target, int) {
   *block_end = '\0';
   if (pos[0] == '\0' || pos[1] == '\0')
     return 0;
@@ -428,9 +403,7 @@ int parseyear2or4(Logfile *lf, void *target, int sep) {
 }
 
 /* %a: the a or p of am/pm (the m is matched by the format). */
-int parseam(Logfile *lf, void *target, int sep) {
-  (void)lf;
-  (void)sep;
+int parseam(Logfile *, void *target, int) {
   *block_end = '\0';
   char c = (char)(*pos | 0x20);
   if (c != 'a' && c != 'p')
@@ -459,18 +432,14 @@ static bool boundednum(unsigned long long limit, unsigned long long *v) {
 }
 
 /* %U %T: a whole number, at most 2147483639. */
-int parseunixtime(Logfile *lf, void *target, int sep) {
-  (void)lf;
-  (void)sep;
+int parseunixtime(Logfile *, void *target, int) {
   return boundednum(214748363ULL, (unsigned long long *)target);
 }
 
 /* ---- numbers ---- */
 
 /* %c: a status code 100 to 599; a lone '-' gives 200. */
-int parsescode(Logfile *lf, void *target, int sep) {
-  (void)lf;
-  (void)sep;
+int parsescode(Logfile *, void *target, int) {
   *block_end = '\0';
   if (*pos == '-') {
     *(unsigned int *)target = 200;
@@ -487,9 +456,7 @@ int parsescode(Logfile *lf, void *target, int sep) {
 }
 
 /* %b: a byte count of any size; a lone '-' gives 0. */
-int parseudint(Logfile *lf, void *target, int sep) {
-  (void)lf;
-  (void)sep;
+int parseudint(Logfile *, void *target, int) {
   *block_end = '\0';
   char *p = pos;
   if (*p == '-') {
@@ -509,9 +476,7 @@ int parseudint(Logfile *lf, void *target, int sep) {
 
 /* %t: seconds with an optional decimal part, stored as milliseconds; four
 ** or more digits of seconds are capped at 1000 seconds. */
-int parseproctime(Logfile *lf, void *target, int sep) {
-  (void)lf;
-  (void)sep;
+int parseproctime(Logfile *, void *target, int) {
   *block_end = '\0';
   char *p = pos;
   int n = 0;
@@ -549,9 +514,7 @@ int parseproctime(Logfile *lf, void *target, int sep) {
 }
 
 /* %D: microseconds, stored as whole milliseconds. */
-int parseproctimeu(Logfile *lf, void *target, int sep) {
-  (void)lf;
-  (void)sep;
+int parseproctimeu(Logfile *, void *target, int) {
   unsigned long long v;
   if (!boundednum(429496728ULL, &v))
     return 0;
