@@ -107,7 +107,7 @@ void configalias(void *opt, char *cmd, char *arg1, char *arg2, int rc) {
     return;
   }
   if (n < 2) {
-    shortwarn(cmd, arg1, rc == -1 ? 0 : rc);
+    shortwarn(cmd, arg1, rc);
     return;
   }
   if (n > 2)
@@ -225,6 +225,34 @@ int do_aliasx(char *name, const Alias *rules) { return applyrules(name, rules) ?
 
 /* ---- cleaning by kind, all in place in a BLOCKSIZE buffer ---- */
 
+/* Decode in place each %XX escape whose value `wanted(value, arg)` accepts;
+** other escapes stay as they are. */
+static void decodeescapes(char *s, bool (*wanted)(int, int), int arg) {
+  char *w = s;
+  for (char *r = s; *r != '\0';) {
+    if (*r == '%') {
+      int h = hexval(r[1]), l = h < 0 ? -1 : hexval(r[2]);
+      if (l >= 0 && wanted(16 * h + l, arg)) {
+        *w++ = (char)(16 * h + l);
+        r += 3;
+        continue;
+      }
+    }
+    *w++ = *r++;
+  }
+  *w = '\0';
+}
+
+// Printable characters other than the ones that delimit URL parts.
+static bool urlkeeps(int v, int) {
+  return v >= 32 && v <= 126 && v != '%' && v != '&' && v != ';' && v != '=' && v != '?';
+}
+
+// The delimiters themselves, and characters from the conversion floor up.
+static bool searchdecodes(int v, int floor) {
+  return v == '%' || v == '&' || v == '=' || v == '?' || (floor != 0 && v >= floor);
+}
+
 // Cut at '#'; drop ";params" of the path (a query keeps its ';'); decode
 // escapes of printable characters other than % & ; = ?.
 static void cleanurl(char *s) {
@@ -239,22 +267,7 @@ static void cleanurl(char *s) {
     else
       memmove(semi, q, strlen(q) + 1);
   }
-  char *w = s;
-  for (char *r = s; *r != '\0';) {
-    if (*r == '%') {
-      int h = hexval(r[1]), l = h < 0 ? -1 : hexval(r[2]);
-      if (l >= 0) {
-        int v = 16 * h + l;
-        if (v >= 32 && v <= 126 && v != '%' && v != '&' && v != ';' && v != '=' && v != '?') {
-          *w++ = (char)v;
-          r += 3;
-          continue;
-        }
-      }
-    }
-    *w++ = *r++;
-  }
-  *w = '\0';
+  decodeescapes(s, urlkeeps, 0);
 }
 
 // Backslashes before the query become slashes.
@@ -452,22 +465,7 @@ static void do_aliasb(char *s) {
 static void searchword(char *s, int searchconv, int keepcase) {
   if (!keepcase)
     lowerall(s);
-  char *w = s;
-  for (char *r = s; *r != '\0';) {
-    if (*r == '%') {
-      int h = hexval(r[1]), l = h < 0 ? -1 : hexval(r[2]);
-      if (l >= 0) {
-        int v = 16 * h + l;
-        if (v == '%' || v == '&' || v == '=' || v == '?' || (searchconv != 0 && v >= searchconv)) {
-          *w++ = (char)v;
-          r += 3;
-          continue;
-        }
-      }
-    }
-    *w++ = *r++;
-  }
-  *w = '\0';
+  decodeescapes(s, searchdecodes, searchconv);
 }
 
 static inline bool queryspace(char c) {
@@ -560,4 +558,88 @@ int do_alias(const char *name, Memman *out, Alias *rules, const char *dirsuffix,
     return 0;
   poolstrdup(out, s);
   return 1;
+}
+
+/* ---- preparing names before aliasing ---- */
+
+/* Room for the current string of `pool` to grow to `len` bytes: in place
+** when its block has the room, else in a new block with the text copied
+** there (the old copy stays readable). Null when no block can hold it. */
+static char *roomfor(Memman *pool, size_t len) {
+  char *old = pool->curr_pos;
+  if (len + 1 > BLOCKSIZE)
+    return nullptr;
+  if ((size_t)(pool->limit - old) >= len + 1) {
+    pool->next_pos = old + len + 1;
+    return old;
+  }
+  size_t ol = strlen(old);
+  char *n = (char *)submalloc(pool, len + 1);
+  memcpy(n, old, ol + 1);
+  return n;
+}
+
+int prealias(Memman *pool, Memman *vhostpool, Hashdata *vhostdata, Memman *querypool,
+             bool lowercase, const char *prefix, size_t prefixlen, int pvpos,
+             Include *argsrules) {
+  char *name = pool->curr_pos;
+  if (lowercase)
+    strtolowerx(name);
+  if (prefix != nullptr && prefixlen > 0) {
+    const char *vh = "";
+    size_t vl = 0, pl = prefixlen;
+    if (pvpos >= 0) {
+      if (vhostdata == blank_entry || vhostpool->curr_pos == nullptr)
+        return -1;
+      vh = vhostpool->curr_pos;
+      vl = strlen(vh);
+      pl = prefixlen - 2 + vl;
+    }
+    size_t nl = strlen(name);
+    char *n = roomfor(pool, pl + nl);
+    if (n == nullptr)
+      return -2;
+    memmove(n + pl, n, nl + 1);
+    if (pvpos >= 0) {
+      memcpy(n, prefix, (size_t)pvpos);
+      memcpy(n + pvpos, vh, vl);
+      memcpy(n + pvpos + vl, prefix + pvpos + 2, prefixlen - (size_t)pvpos - 2);
+    } else
+      memcpy(n, prefix, prefixlen);
+    name = n;
+  }
+  const char *q = querypool == nullptr ? nullptr : querypool->curr_pos;
+  if (q == nullptr || q[0] == '\0' || (q[0] == '-' && q[1] == '\0')) {
+    char *qm = name[0] == '\0' ? nullptr : strchr(name + 1, '?');
+    if (qm != nullptr && !includedn(name, (size_t)(qm - name), false, argsrules)) {
+      *qm = '\0';
+      pool->next_pos = qm + 1;
+    }
+  } else if (strchr(name, '?') == nullptr && included(name, 0, argsrules)) {
+    if (q[0] == '?')
+      q++;
+    size_t nl = strlen(name), ql = strlen(q);
+    char *n = roomfor(pool, nl + 1 + ql);
+    if (n == nullptr)
+      return -2;
+    n[nl] = '?';
+    memcpy(n + nl + 1, q, ql + 1);
+  }
+  if (querypool != nullptr && querypool->curr_pos != nullptr)
+    querypool->next_pos = querypool->curr_pos;  // the query field is used up
+  return 0;
+}
+
+void prealiasS(Memman *hostpool, Memman *secondarypool) {
+  const char *s2 = secondarypool->curr_pos;
+  if (s2 == nullptr)
+    return;
+  const char *h = hostpool->curr_pos;
+  if (s2[0] != '\0' && !(s2[0] == '-' && s2[1] == '\0') &&
+      (h == nullptr || h[0] == '\0' || (h[0] == '-' && h[1] == '\0'))) {
+    size_t l = strlen(s2);
+    char *n = h == nullptr ? (char *)submalloc(hostpool, l + 1) : roomfor(hostpool, l);
+    memcpy(n, s2, l + 1);
+  }
+  secondarypool->next_pos = secondarypool->curr_pos;
 }

@@ -253,6 +253,17 @@ int do_aliasx(char *name, const Alias *rules);
 // Replace `name` (a BLOCKSIZE buffer) by the pieces; false if it would be too long.
 bool wildalias(char *name, const Aliaspiece *pieces, const int *offsets);
 void reversealias(Alias **list);
+/* Prepare the file or referrer name that is the current string of `pool`:
+** lower case up to '?', the logfile prefix with its %v (at `pvpos`, -1
+** none) replaced by the virtual host, and the query field joined to the
+** name or a query in the name cut, as `argsrules` say. The query field is
+** used up. 0 done, -1 %v but no virtual host on the line, -2 too long. */
+int prealias(Memman *pool, Memman *vhostpool, Hashdata *vhostdata, Memman *querypool,
+             bool lowercase, const char *prefix, size_t prefixlen, int pvpos,
+             Include *argsrules);
+// A host that is empty or "-" takes the secondary host's value; the
+// secondary host value is used up.
+void prealiasS(Memman *hostpool, Memman *secondarypool);
 void toloweralias(Alias *list, bool replacements);
 
 struct Logfile;

@@ -7,35 +7,9 @@
 
 #include "analysis/analysis.h"
 #include "config/config.h"
+#include "warncapture.h"
 
 namespace {
-
-struct Warnings {
-  char *buf = nullptr;
-  size_t len = 0;
-  FILE *saved;
-  Warnings() {
-    saved = errfile;
-    errfile = open_memstream(&buf, &len);
-    commandname = (char *)"tallix";
-    warn_args = (char *)"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    errwidth = -1;
-    diag_reset();
-  }
-  // What was written, without the version banner of the first message.
-  std::string text() {
-    fflush(errfile);
-    std::string s(buf, len);
-    if (s.rfind("tallix: tallix ", 0) == 0)
-      s.erase(0, s.find('\n') + 1);
-    return s;
-  }
-  ~Warnings() {
-    fclose(errfile);
-    free(buf);
-    errfile = saved;
-  }
-};
 
 void needworkspace() {
   if (workspace == nullptr)
@@ -103,7 +77,7 @@ TEST(Alias, Configuring) {
       {"REGEXP:(a", "x", false, "  (missing closing parenthesis in regular expression)"},
   };
   for (auto &c : cases) {
-    Warnings w;
+    Warncapture w;
     Alias *l = rule(c.from, c.to);
     EXPECT_EQ(l != nullptr, c.added) << c.from;
     if (c.why != nullptr) {
@@ -115,7 +89,7 @@ TEST(Alias, Configuring) {
       EXPECT_EQ(w.text(), "");
     }
   }
-  Warnings w;
+  Warncapture w;
   Alias *l = rule("a", "b");
   configalias(&l, (char *)"FILEALIAS", (char *)"NoNe", nullptr, 1);
   EXPECT_EQ(l, nullptr);
@@ -276,4 +250,101 @@ TEST(Alias, LowerCase) {
   Alias *keep = rule("/A", "/B");
   toloweralias(keep, false);
   EXPECT_EQ(pieces(keep->to), "[/B|-1]");
+}
+
+namespace {
+
+// A pool whose current string is `text`, as a field parser leaves it.
+void poolset(Memman *m, const char *text) {
+  initmm(m, 1);
+  poolstrdup(m, text);
+}
+
+Include *incrules(Confhandler fn, const char *arg) {
+  Include *l = nullptr;
+  std::string a = arg;
+  fn(&l, (char *)"ARGSINCLUDE", a.data(), nullptr, 1);
+  return l;
+}
+
+}  // namespace
+
+TEST(Prealias, PrefixAndQuery) {
+  Hashdata vh = {};
+  struct {
+    const char *name, *query, *prefix, *vhost;
+    bool lower, novhost;
+    Include *args;
+    int result;
+    const char *out;
+  } cases[] = {
+      {"/a", "", "http://%v/x", "www.h.com", false, false, nullptr, 0, "http://www.h.com/x/a"},
+      {"/a", "", "/pre", nullptr, false, false, nullptr, 0, "/pre/a"},
+      {"/a", "", "%v", "v", false, true, nullptr, -1, "/a"},
+      {"/A/B?Q=X", "", nullptr, nullptr, true, false, nullptr, 0, "/a/b?Q=X"},
+      {"/s.cgi?x=1", "-", nullptr, nullptr, false, false, nullptr, 0, "/s.cgi?x=1"},
+      {"/s.cgi?x=1", "", nullptr, nullptr, false, false, incrules(configexc, "*.cgi"), 0, "/s.cgi"},
+      {"?only", "", nullptr, nullptr, false, false, incrules(configexc, "*"), 0, "?only"},
+      {"/s.cgi", "x=1", nullptr, nullptr, false, false, nullptr, 0, "/s.cgi?x=1"},
+      {"/s.cgi", "?x=1", nullptr, nullptr, false, false, nullptr, 0, "/s.cgi?x=1"},
+      {"/s.cgi", "x=1", nullptr, nullptr, false, false, incrules(configinc, "*.php"), 0, "/s.cgi"},
+      {"/s.cgi?own", "x=1", nullptr, nullptr, false, false, nullptr, 0, "/s.cgi?own"},
+  };
+  for (auto &c : cases) {
+    Memman pool, vpool, qpool;
+    poolset(&pool, c.name);
+    poolset(&vpool, c.vhost ? c.vhost : "");
+    poolset(&qpool, c.query);
+    const char *pv = c.prefix ? strstr(c.prefix, "%v") : nullptr;
+    int r = prealias(&pool, &vpool, c.novhost ? blank_entry : &vh, &qpool, c.lower, c.prefix,
+                     c.prefix ? strlen(c.prefix) : 0, pv ? (int)(pv - c.prefix) : -1, c.args);
+    EXPECT_EQ(r, c.result) << c.name;
+    EXPECT_STREQ(pool.curr_pos, c.out) << c.name;
+    if (r == 0) {
+      EXPECT_EQ(pool.next_pos, pool.curr_pos + strlen(pool.curr_pos) + 1) << c.name;
+      EXPECT_EQ(qpool.next_pos, qpool.curr_pos) << c.name;
+    }
+    freemm(&pool);
+    freemm(&vpool);
+    freemm(&qpool);
+  }
+}
+
+TEST(Prealias, LongNames) {
+  Memman pool, qpool;
+  initmm(&pool, 1);
+  submalloc(&pool, BLOCKSIZE - 20);
+  poolstrdup(&pool, "/start");  // at the end of its block: it must move to grow
+  std::string q(200, 'q');
+  poolset(&qpool, q.c_str());
+  EXPECT_EQ(prealias(&pool, nullptr, nullptr, &qpool, false, nullptr, 0, -1, nullptr), 0);
+  EXPECT_EQ(std::string(pool.curr_pos), "/start?" + q);
+  EXPECT_NE(pool.curr_pos, pool.first_block->mem);
+
+  std::string huge(BLOCKSIZE - 10, 'x');
+  Memman big, qp;
+  poolset(&big, huge.c_str());
+  poolset(&qp, "a=1");
+  EXPECT_EQ(prealias(&big, nullptr, nullptr, &qp, false, "/prefix/", 8, -1, nullptr), -2);
+  freemm(&pool);
+  freemm(&qpool);
+  freemm(&big);
+  freemm(&qp);
+}
+
+TEST(Prealias, SecondaryHost) {
+  struct { const char *host, *second, *out; } cases[] = {
+      {"-", "10.0.0.1", "10.0.0.1"}, {"", "h.com", "h.com"},
+      {"a.com", "b.com", "a.com"},   {"-", "-", "-"}, {"", "", ""},
+  };
+  for (auto &c : cases) {
+    Memman h, s;
+    poolset(&h, c.host);
+    poolset(&s, c.second);
+    prealiasS(&h, &s);
+    EXPECT_STREQ(h.curr_pos, c.out) << c.host << " " << c.second;
+    EXPECT_EQ(s.next_pos, s.curr_pos);
+    freemm(&h);
+    freemm(&s);
+  }
 }

@@ -7,36 +7,9 @@
 
 #include "analysis/analysis.h"
 #include "config/config.h"
+#include "warncapture.h"
 
 namespace {
-
-// Collects the warnings written while it lives.
-struct Warnings {
-  char *buf = nullptr;
-  size_t len = 0;
-  FILE *saved;
-  Warnings() {
-    saved = errfile;
-    errfile = open_memstream(&buf, &len);
-    commandname = (char *)"tallix";
-    warn_args = (char *)"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    errwidth = -1;
-    diag_reset();
-  }
-  // What was written, without the version banner of the first message.
-  std::string text() {
-    fflush(errfile);
-    std::string s(buf, len);
-    if (s.rfind("tallix: tallix ", 0) == 0)
-      s.erase(0, s.find('\n') + 1);
-    return s;
-  }
-  ~Warnings() {
-    fclose(errfile);
-    free(buf);
-    errfile = saved;
-  }
-};
 
 struct Cmd {
   Confhandler fn;
@@ -167,7 +140,7 @@ TEST(Include, RegularExpressions) {
     EXPECT_EQ(l->kind, 2);
     EXPECT_EQ(included(c.name, false, l), c.in) << c.pattern << " " << c.name;
   }
-  Warnings w;
+  Warncapture w;
   Include *bad = nullptr;
   configinc(&bad, (char *)"FILEINCLUDE", (char *)"REGEXP:a(b", nullptr, 1);
   EXPECT_EQ(bad, nullptr);
@@ -181,7 +154,7 @@ TEST(Include, RegularExpressions) {
 }
 
 TEST(Include, Arguments) {
-  Warnings w;
+  Warncapture w;
   Include *l = nullptr;
   configinc(&l, (char *)"FILEINCLUDE", nullptr, nullptr, 0);
   EXPECT_EQ(l, nullptr);
@@ -265,7 +238,7 @@ TEST(Status, Rules) {
       {{{configscinc, "99,200"}}, {{200, SUCCESS}, {404, UNWANTED}}},
   };
   for (auto &c : cases) {
-    Warnings w;
+    Warncapture w;
     unsigned char table[SC_NUMBER];
     memset(table, 255, sizeof(table));
     memset(table + 1, UNWANTED, 99);
@@ -287,7 +260,7 @@ TEST(Status, Rules) {
 TEST(Status, BadElements) {
   const char *bad[] = {"600", "99", "200-100", "200-600", "2x", "-", "200,", "1000", "-99"};
   for (const char *b : bad) {
-    Warnings w;
+    Warncapture w;
     unsigned char table[SC_NUMBER];
     memset(table, 255, sizeof(table));
     std::string a = b;
