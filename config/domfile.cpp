@@ -60,7 +60,12 @@ void process_domainsfile(FILE *f, Options *op) {
     char shown[MAXDOMLINE];  // the line as read, for the warnings
     memcpy(shown, line, len + 1);
     char *code, *level, *desc;
-    switch (parsedomline(line, &code, &level, &desc)) {
+    int kind = parsedomline(line, &code, &level, &desc);
+    // A code is a domain name, never a pattern: a regular expression would
+    // become an alias rule, and a faulty one would stop the run.
+    if (kind == DOM_OK && (headcasematch(code, "REGEXP:") || headcasematch(code, "REGEXPI:")))
+      kind = DOM_CORRUPT;
+    switch (kind) {
       case DOM_EMPTY:
         break;
       case DOM_INCOMPLETE:
@@ -120,7 +125,7 @@ void process_descfile(FILE *f, const char *name, Options *op) {
 
 void readdomdesc(Options *op) {
   Outchoices *od = &op->outopts;
-  FILE *f = my_fopen(od->domainsfile, "domains file");
+  FILE *f = od->domainsfile == nullptr ? nullptr : my_fopen(od->domainsfile, "domains file");
   if (f != nullptr) {
     process_domainsfile(f, op);
     my_fclose(f, od->domainsfile, "domains file");

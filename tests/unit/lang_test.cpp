@@ -497,7 +497,8 @@ TEST(DomainsFile, BadLinesAreWarnedAboutAndSkipped) {
                              "\n"
                              "uk\n"
                              "  # spaced\n"
-                             "de 0 Germany\n" +
+                             "de 0 Germany\n"
+                             "regexp:(x 2 Bad pattern\n" +
                                  longline + "\n");
   Capture cap;
   warn_args = xstrdup("G");
@@ -512,6 +513,7 @@ TEST(DomainsFile, BadLinesAreWarnedAboutAndSkipped) {
       "tallix: Warning G: Ignoring incomplete line in domains file\n  uk\n"
       "tallix: Warning G: Ignoring corrupt line in domains file\n    # spaced\n"
       "tallix: Warning G: Ignoring corrupt line in domains file\n  de 0 Germany\n"
+      "tallix: Warning G: Ignoring corrupt line in domains file\n  regexp:(x 2 Bad pattern\n"
       "tallix: Warning G: Ignoring long line in domains file starting\n  " +
       longline.substr(0, 70) + "\n";
   EXPECT_EQ(t.substr(t.find('\n') + 1), expect);
