@@ -613,3 +613,28 @@ TEST_F(DescFile, EnglishFile) {
   EXPECT_NE(strstr(op->outopts.descstr[REP_GENSUM], "headline figures"), nullptr);
   EXPECT_NE(strstr(op->outopts.descstr[REP_PROCTIME], "time the server took"), nullptr);
 }
+
+TEST_F(DescFile, UnsetOrUnreadableFileSwitchesDescriptionsOff) {
+  std::string dom = tmp.put("c.tab", "# only a comment\n");
+  std::string missing = tmp.path + "/missing.txt";
+  struct {
+    const char *descfile;
+    const char *warning;  // what the opening gives, after the banner
+  } cases[] = {{nullptr, ""}, {missing.c_str(), "Failed to open report descriptions file "}};
+  for (auto &c : cases) {
+    Capture cap;
+    Options o;
+    o.outopts.domainsfile = (char *)dom.c_str();
+    o.outopts.descfile = (char *)c.descfile;
+    o.outopts.descriptions = 1;
+    readdomdesc(&o);
+    EXPECT_EQ(o.outopts.descriptions, 0);
+    std::string t = cap.text();
+    if (c.warning[0] == '\0')
+      EXPECT_EQ(t, "");
+    else
+      EXPECT_NE(t.find(std::string("tallix: Warning F: ") + c.warning + missing + ": ignoring it\n"),
+                std::string::npos)
+          << t;
+  }
+}
