@@ -55,12 +55,23 @@ static bool regexmatch(const pcre2_code *re, const char *name, size_t len, int *
 
 /* ---- wildcards ---- */
 
+static inline bool segmatch(const char *s, const char *p, size_t len) {
+  for (size_t i = 0; i < len; i++)
+    if (p[i] != '?' && p[i] != s[i])
+      return false;
+  return true;
+}
+
 /* Match [s, send) against [p, pend): '*' any run, '?' one byte, the rest
-** literally. `slot` numbers the next star run; the stretch of each of the
-** first `slots` runs goes into offsets, relative to base. */
+** literally. The head before the first star and the tail after the last
+** are anchored; each star then takes the shortest stretch after which the
+** rest matches, which is the earliest place of the literal piece after it
+** (the rest starts with a star, so a later place never helps): no
+** backtracking, time in proportion to name times pattern. The stretch of
+** each of the first `slots` star runs goes into offsets, relative to base. */
 static bool wildcore(const char *s, const char *send, const char *p, const char *pend,
-                     const char *base, int slot, int slots, int *offsets) {
-  while (p < pend && *p != '*') {  // the literal head
+                     const char *base, int slots, int *offsets) {
+  while (p < pend && *p != '*') {
     if (s == send || (*p != '?' && *p != *s))
       return false;
     s++;
@@ -68,44 +79,50 @@ static bool wildcore(const char *s, const char *send, const char *p, const char 
   }
   if (p == pend)
     return s == send;
-  const char *last = pend;  // the tail after the last star must end the name
+  const char *last = pend;
   while (last[-1] != '*')
     last--;
   size_t tl = (size_t)(pend - last);
   if ((size_t)(send - s) < tl)
     return false;
   const char *t = send - tl;
-  for (size_t i = 0; i < tl; i++)
-    if (last[i] != '?' && last[i] != t[i])
-      return false;
-  while (p < pend && *p == '*')
-    p++;
-  if (p == last) {  // one star run left: it takes everything between
+  if (!segmatch(t, last, tl))
+    return false;
+  for (int slot = 0;; slot++) {
+    while (p < last && *p == '*')
+      p++;
+    const char *e = t;  // the last star run takes everything up to the tail
+    if (p < last) {
+      const char *se = p;
+      while (*se != '*')
+        se++;
+      size_t sl = (size_t)(se - p);
+      for (e = s; e + sl <= t && !segmatch(e, p, sl); e++)
+        ;
+      if (e + sl > t)
+        return false;
+    }
     if (slot < slots) {
       offsets[2 * slot] = (int)(s - base);
-      offsets[2 * slot + 1] = (int)(t - base);
+      offsets[2 * slot + 1] = (int)(e - base);
     }
-    return true;
-  }
-  for (const char *e = s; e <= t; e++) {  // the shortest stretch after which the rest matches
-    if (wildcore(e, send, p, pend, base, slot + 1, slots, offsets)) {
-      if (slot < slots) {
-        offsets[2 * slot] = (int)(s - base);
-        offsets[2 * slot + 1] = (int)(e - base);
-      }
+    if (p == last)
       return true;
+    while (*p != '*') {  // step over the literal piece
+      p++;
+      e++;
     }
+    s = e;
   }
-  return false;
 }
 
 bool wildmatch(const char *name, const char *pattern, const char *base, int slots, int *offsets) {
   return wildcore(name, name + strlen(name), pattern, pattern + strlen(pattern), base,
-                  0, offsets == nullptr ? 0 : slots, offsets);
+                  offsets == nullptr ? 0 : slots, offsets);
 }
 
 bool genwildmatch(const char *start, const char *end, const char *pattern) {
-  return wildcore(start, end, pattern, pattern + strlen(pattern), start, 0, 0, nullptr);
+  return wildcore(start, end, pattern, pattern + strlen(pattern), start, 0, nullptr);
 }
 
 bool matchq(const char *name, const void *pattern, bool isregex, int *offsets) {
@@ -170,7 +187,7 @@ bool includedn(const char *name, size_t len, bool ispage, const Include *rules) 
           m = ispage;
         else
           m = wildcore(name, name + len, r->pattern, r->pattern + strlen(r->pattern), name, 0,
-                       0, nullptr);
+                       nullptr);
         break;
       case 2:
       case -2:

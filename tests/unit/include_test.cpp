@@ -67,6 +67,54 @@ TEST(Wildcard, StarStretches) {
   }
 }
 
+// The matcher as first written: each star in turn tries every stretch,
+// shortest first, recursing on the rest. Slow, but plainly right.
+static bool refmatch(const char *s, const char *p, const char *base, int slot, int *off) {
+  if (*p == '\0')
+    return *s == '\0';
+  if (*p != '*')
+    return *s != '\0' && (*p == '?' || *p == *s) && refmatch(s + 1, p + 1, base, slot, off);
+  while (*p == '*')
+    p++;
+  for (const char *e = s;; e++) {
+    if (refmatch(e, p, base, slot + 1, off)) {
+      off[2 * slot] = (int)(s - base);
+      off[2 * slot + 1] = (int)(e - base);
+      return true;
+    }
+    if (*e == '\0')
+      return false;
+  }
+}
+
+TEST(Wildcard, AgreesWithExhaustiveSearch) {
+  unsigned int seed = 12345;
+  auto next = [&seed]() { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int i = 0; i < 20000; i++) {
+    std::string name, pat;
+    for (unsigned n = next() % 8; n > 0; n--)
+      name += "ab"[next() % 2];
+    for (unsigned n = next() % 7; n > 0; n--)
+      pat += "ab?**"[next() % 5];
+    int want[2 * MAXPAIRS], got[2 * MAXPAIRS];
+    for (int k = 0; k < 2 * MAXPAIRS; k++)
+      want[k] = -1;
+    bool w = refmatch(name.c_str(), pat.c_str(), name.c_str(), 0, want);
+    bool g = matchq(name.c_str(), pat.c_str(), false, got);
+    ASSERT_EQ(g, w) << name << " ~ " << pat;
+    if (w) {
+      ASSERT_EQ(pairs(got, MAXPAIRS), pairs(want, MAXPAIRS)) << name << " ~ " << pat;
+    }
+  }
+}
+
+TEST(Wildcard, HostileNameIsQuick) {
+  std::string name(30000, 'a');
+  // a backtracking matcher takes time of the name length to the power of the stars here
+  EXPECT_FALSE(wildmatch(name.c_str(), "*a*a*a*a*a*a*a*a*b*a", name.c_str(), 0, nullptr));
+  EXPECT_TRUE(wildmatch(name.c_str(), "*a*a*a*a*a*a*a*a*a", name.c_str(), 0, nullptr));
+}
+
 TEST(Wildcard, RangeAndHelpers) {
   const char *s = "/dir/file.html?x=1";
   EXPECT_TRUE(genwildmatch(s, strchr(s, '?'), "*.html"));
