@@ -213,6 +213,20 @@ static void readcachefiles(Options *op) {
   }
 }
 
+/* Correct the list a header line gave a logfile against what the run
+** counts; the logfile's format becomes null when it analyses nothing. */
+static void correctnewformat(Logfile *lf, Options *op) {
+  bool filtered[ITEM_NUMBER];
+  for (int k = 0; k < ITEM_NUMBER; k++)
+    filtered[k] = (op->wanthead[k] != nullptr);
+  bool statusfilter = false;
+  for (int c = 100; c < SC_NUMBER; c++)
+    if (op->statusclass[c] == UNWANTED)
+      statusfilter = true;
+  bool datefilter = (op->dman.from != 0 || op->dman.to != DATECODE_MAX);
+  correctlogfmt(lf, filtered, statusfilter, datefilter);
+}
+
 /* Every logfile in order, line by line, each line tried against the
 ** file's formats in turn. The line count runs across all logfiles. */
 static void readlogfiles(Options *op) {
@@ -239,7 +253,7 @@ static void readlogfiles(Options *op) {
         process_data(lf, op, f);
       else if (rc == 2) {
         lf->format = logformat;
-        // correctlogfmt: corrects lf's new list against what is counted
+        correctnewformat(lf, op);
         if (lf->format == nullptr) {
           debug('F', "Ignoring logfile %s, which contains no items being analysed", lf->name);
           done = true;
