@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "config/config.h"
 #include "input/inputint.h"
 
@@ -50,45 +52,45 @@ struct Capture {
   }
 };
 
-// Run one chain from record_start, as the record reader does: -1 when an
-// element starts at the end of the data.
-inline int runchain(Logfile *lf, Inputformat *chain) {
-  pos = record_start;
-  for (Inputformat *e = chain; e->inpfns != nullptr; e = e->next) {
-    if (pos == block_end && pos - record_start < BLOCKSIZE)
-      return -1;
-    int r = e->inpfns->func(lf, e->inpfns->target, e->sep);
-    if (r != 1)
-      return r;
-  }
-  return 1;
-}
-
 struct Readcounts {
   int records = 0, corrupt = 0, switched = 0, undetected = 0;
 };
 
-// Read the block to its end with a format list, trying the alternatives
-// in order on each line; header lines switch the list to `logformat`.
-inline Readcounts readall(Logformat *list, void (*onrecord)(void *) = nullptr, void *arg = nullptr) {
+// Read `data` as a logfile with a format list, the driver's way: the
+// alternatives tried in order on each line, header lines switching the
+// list to the one they built, lines that no format fits reported corrupt.
+inline Readcounts readlog(const std::string &data, Logformat *list,
+                          void (*onrecord)(void *) = nullptr, void *arg = nullptr) {
+  char path[] = "/tmp/informattestXXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0 || write(fd, data.data(), data.size()) != (ssize_t)data.size())
+    abort();
+  close(fd);
+  if (block_start == nullptr)
+    block_start = (char *)xmalloc(BLOCKSIZE + 1);
   Readcounts rc;
   Logfile lf = {};
-  lf.name = (char *)"test.log";
+  lf.name = path;
   lf.pvpos = -1;
   lf.format = list;
-  if (pos < block_end && (*pos == '\n' || *pos == '\r'))
-    parsenewline(&lf, nullptr, 0);
-  while (pos < block_end) {
+  bool done = !logfile_init(&lf);
+  while (!done) {
     record_start = pos;
     int r = 0;
-    for (Logformat *f = lf.format; f != nullptr; f = f->next) {
-      r = runchain(&lf, f->form);
+    Logformat *f = lf.format;
+    long reach = -1;
+    for (; f != nullptr; f = f->next) {
+      r = parsenextrecord(&lf, f->form);
       if (r != 0)
         break;
+      if (pos - record_start > reach)
+        reach = (long)(pos - record_start);
     }
     if (r == -1)
       break;
-    if (r == 1) {
+    if (f == nullptr)
+      corrupt_line(&lf, "", reach);
+    else if (r == 1) {
       rc.records++;
       if (onrecord != nullptr)
         onrecord(arg);
@@ -97,14 +99,13 @@ inline Readcounts readall(Logformat *list, void (*onrecord)(void *) = nullptr, v
       lf.format = logformat;
     } else if (r == 3) {
       rc.undetected++;
-      break;
-    } else {
-      rc.corrupt++;
-      pos = record_start;
-      parsenonnewline(&lf, nullptr, 0);
-      parsenewline(&lf, nullptr, 0);
+      done = true;
     }
   }
+  rc.corrupt = (int)lf.corrupt;
+  if (lf.type == LF_NORMAL)
+    fclose((FILE *)lf.file);
+  unlink(path);
   return rc;
 }
 

@@ -269,9 +269,8 @@ TEST(Logformat, BuiltInFormatsRead) {
   };
   for (auto &c : cases) {
     Logformat *list = makelist(c.format);
-    loadblock(c.log);
     std::string noted;
-    Readcounts rc = readall(list, noterecord, &noted);
+    Readcounts rc = readlog(c.log, list, noterecord, &noted);
     EXPECT_EQ(rc.records, c.records) << c.format;
     EXPECT_EQ(rc.corrupt, c.corrupt) << c.format;
     size_t lastrec = noted.rfind(';', noted.size() - 2);
@@ -290,12 +289,12 @@ TEST(Logformat, BrowserAndReferrerLogsRead) {
   Logformat *list = makelist("BROWSER");
   configlogfmt(&list, (char *)"LOGFORMAT", (char *)"REFERRER", nullptr, 1);
   mm[ITEM_REFERRER].curr_pos = mm[ITEM_BROWSER].curr_pos = (char *)"";
-  loadblock("[10/Oct/2000:13:55:36] Mozilla/4.0 (compatible)\n"
-            "[10/Oct/2000:13:55:36] http://a/b c -> /x.html\n"
-            "http://q/ x -> y -> /y.html\n"
-            "http://no.arrow/\n");
   std::string noted;
-  Readcounts rc = readall(list, notebrowref, &noted);
+  Readcounts rc = readlog("[10/Oct/2000:13:55:36] Mozilla/4.0 (compatible)\n"
+                          "[10/Oct/2000:13:55:36] http://a/b c -> /x.html\n"
+                          "http://q/ x -> y -> /y.html\n"
+                          "http://no.arrow/\n",
+                          list, notebrowref, &noted);
   EXPECT_EQ(rc.records, 3);
   EXPECT_EQ(rc.corrupt, 1);
   // The browser format takes the first two lines; the referrer format the
