@@ -57,8 +57,11 @@ void resolveconflicts(int count, const char *delims, ...) {
   for (int i = 0; i < count; i++) {
     char *p = pos;
     while ((p = findword(p, names[i], delims)) != nullptr) {
-      if (p != keep)
-        p[0] = p[1] = 'X';
+      if (p != keep) {
+        p[0] = 'X';
+        if (p[1] != '\0')
+          p[1] = 'X';
+      }
       p++;
     }
   }

@@ -54,6 +54,7 @@ struct Capture {
 
 struct Readcounts {
   int records = 0, corrupt = 0, switched = 0, undetected = 0;
+  int withfile = 0;  // records read by a format with a file name
 };
 
 // Read `data` as a logfile with a format list, the driver's way: the
@@ -92,6 +93,9 @@ inline Readcounts readlog(const std::string &data, Logformat *list,
       corrupt_line(&lf, "", reach);
     else if (r == 1) {
       rc.records++;
+      if (f->count[ITEM_FILE] == 0)
+        continue;
+      rc.withfile++;
       if (onrecord != nullptr)
         onrecord(arg);
     } else if (r == 2) {
@@ -121,6 +125,30 @@ inline int listlength(const Logformat *l) {
   for (; l != nullptr; l = l->next)
     n++;
   return n;
+}
+
+// The chain written out with its code letters and separators.
+inline std::string render(const Inputformat *e) {
+  std::string s;
+  for (; e->inpfns != nullptr; e = e->next) {
+    if (e->inpfns == &pnlinpfn)
+      s += "\\n";
+    else if (e->inpfns->letter == '\0')
+      s += (char)e->sep;
+    else {
+      s += '%';
+      s += e->inpfns->letter;
+      if (e->inpfns->func == parselogfmt)
+        s += (char)('0' + e->sep);
+      else if (e->sep == 255)
+        s += "<ws>";
+      else if (e->sep == '\n')
+        s += "<nl>";
+      else if (e->sep != 0)
+        s += (char)e->sep;
+    }
+  }
+  return s;
 }
 
 #endif

@@ -4,30 +4,6 @@
 
 #include "input_fixture.h"
 
-// The chain written out with its code letters and separators.
-static std::string render(const Inputformat *e) {
-  std::string s;
-  for (; e->inpfns != nullptr; e = e->next) {
-    if (e->inpfns == &pnlinpfn)
-      s += "\\n";
-    else if (e->inpfns->letter == '\0')
-      s += (char)e->sep;
-    else {
-      s += '%';
-      s += e->inpfns->letter;
-      if (e->inpfns->func == parselogfmt)
-        s += (char)('0' + e->sep);
-      else if (e->sep == 255)
-        s += "<ws>";
-      else if (e->sep == '\n')
-        s += "<nl>";
-      else if (e->sep != 0)
-        s += (char)e->sep;
-    }
-  }
-  return s;
-}
-
 static std::string compiled(const char *text, int *err = nullptr, unsigned char *st = nullptr) {
   Inputformat *chain = nullptr;
   unsigned char states[INP_DATE + 1];
