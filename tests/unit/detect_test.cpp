@@ -165,7 +165,10 @@ TEST(Detect, RepeatedHeadersSwitchFormats) {
                           "/b.html 2002-12-14 01:00:00 404\n"
                           "2002-12-13 17:05:32 /c.html\n",
                           makelist("EXTENDED"),
-                          [](void *arg) { *(std::string *)arg += std::string(mm[ITEM_FILE].curr_pos) + ";"; },
+                          [](void *arg, Logformat *f) {
+                            if (f->count[ITEM_FILE] != 0)
+                              *(std::string *)arg += std::string(mm[ITEM_FILE].curr_pos) + ";";
+                          },
                           &noted);
   EXPECT_EQ(noted, "/a.html;/b.html;");
   EXPECT_EQ(rc.switched, 2);

@@ -61,7 +61,7 @@ struct Readcounts {
 // alternatives tried in order on each line, header lines switching the
 // list to the one they built, lines that no format fits reported corrupt.
 inline Readcounts readlog(const std::string &data, Logformat *list,
-                          void (*onrecord)(void *) = nullptr, void *arg = nullptr) {
+                          void (*onrecord)(void *, Logformat *) = nullptr, void *arg = nullptr) {
   char path[] = "/tmp/informattestXXXXXX";
   int fd = mkstemp(path);
   if (fd < 0 || write(fd, data.data(), data.size()) != (ssize_t)data.size())
@@ -93,11 +93,9 @@ inline Readcounts readlog(const std::string &data, Logformat *list,
       corrupt_line(&lf, "", reach);
     else if (r == 1) {
       rc.records++;
-      if (f->count[ITEM_FILE] == 0)
-        continue;
-      rc.withfile++;
+      rc.withfile += f->count[ITEM_FILE] != 0;
       if (onrecord != nullptr)
-        onrecord(arg);
+        onrecord(arg, f);
     } else if (r == 2) {
       rc.switched++;
       lf.format = logformat;

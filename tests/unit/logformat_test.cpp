@@ -197,7 +197,7 @@ TEST(Apache, Warnings) {
 }
 
 // What a record left in the pools and globals, in one line of text.
-static void noterecord(void *arg) {
+static void noterecord(void *arg, Logformat *) {
   char buf[600];
   snprintf(buf, sizeof buf, "%s|%s|%s|%u/%u/%u %u:%u|%u|%.0f;", mm[ITEM_HOST].curr_pos,
            mm[ITEM_FILE].curr_pos, mm[ITEM_USER].curr_pos, date, month, year, hour, minute, code,
@@ -256,7 +256,7 @@ TEST(Logformat, BuiltInFormatsRead) {
 }
 
 // The browser or referrer of each record.
-static void notebrowref(void *arg) {
+static void notebrowref(void *arg, Logformat *) {
   *(std::string *)arg += std::string(mm[ITEM_BROWSER].curr_pos ? "" : "") + "[" +
                          mm[ITEM_REFERRER].curr_pos + "][" + mm[ITEM_BROWSER].curr_pos + "]";
 }
@@ -277,4 +277,97 @@ TEST(Logformat, BrowserAndReferrerLogsRead) {
   // third, whose referrer runs up to the first " ->".
   EXPECT_NE(noted.find("[Mozilla/4.0 (compatible)]"), std::string::npos) << noted;
   EXPECT_NE(noted.find("[http://q/ x]"), std::string::npos) << noted;
+}
+
+// Correcting a logfile's list against what the run counts.
+struct Correct : ::testing::Test {
+  bool saved[INP_DATE + 1];
+  bool filtered[ITEM_NUMBER] = {};
+  Logfile lf = {};
+  Capture quiet;  // the warnings of the cases that do not look at them
+  void SetUp() override {
+    memcpy(saved, wantitem, sizeof(saved));
+    lf.name = (char *)"access.log";
+    lf.pvpos = -1;
+  }
+  void TearDown() override { memcpy(wantitem, saved, sizeof(saved)); }
+  void want(std::initializer_list<int> kinds) {
+    memset(wantitem, 0, sizeof(saved));
+    for (int k : kinds)
+      wantitem[k] = true;
+  }
+};
+
+TEST_F(Correct, UnwantedItemsAreSkippedNotStored) {
+  want({ITEM_FILE, ITEM_HOST, INP_CODE, INP_DATE, INP_BYTES});
+  lf.format = makelist("COMBINED");
+  std::string before = render(lf.format->form);
+  Capture cap;
+  Logformat *c = correctlogfmt(&lf, filtered, false, false);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(lf.format, c);
+  EXPECT_EQ(listlength(c), 3);
+  // Referrer, browser and user are passed over; host and file are kept.
+  EXPECT_EQ(render(c->form),
+            "%S %j %j [%d/%M/%Y:%h:%n:%j] \"%j<ws>%w%r<ws>%wHTTP%j\" %c %b \"%j\" \"%j\"\\n");
+  const unsigned char st[INP_DATE + 1] = {0, 2, 0, 0, 0, 2, 2, 2, 0, 0, 0, 2};
+  EXPECT_EQ(0, memcmp(c->count, st, sizeof(st)));
+  EXPECT_EQ(render(makelist("COMBINED")->form), before);  // the list itself is unchanged
+  EXPECT_EQ(cap.text(), "");
+}
+
+TEST_F(Correct, FilteredItemsAndVirtualHostPrefixesAreStillRead) {
+  want({ITEM_FILE});
+  filtered[ITEM_USER] = true;
+  lf.pvpos = 0;  // the logfile's prefix holds %v
+  lf.format = makelist("%v %u %B %r");
+  Logformat *c = correctlogfmt(&lf, filtered, false, false);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(render(c->form), "%v %u %j %r<nl>");
+  EXPECT_EQ(c->count[ITEM_VHOST], 1);
+  EXPECT_EQ(c->count[ITEM_USER], 1);
+  EXPECT_EQ(c->count[ITEM_BROWSER], 0);
+}
+
+TEST_F(Correct, TheFileStaysWhileItCarriesCounts) {
+  want({ITEM_HOST});
+  lf.format = makelist("%S %r %c");
+  Logformat *c = correctlogfmt(&lf, filtered, false, false);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->count[ITEM_FILE], 2);
+  lf.format = makelist("%S %r");
+  c = correctlogfmt(&lf, filtered, false, false);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->count[ITEM_FILE], 1);
+}
+
+TEST_F(Correct, NothingAnalysedLeavesNoList) {
+  want({INP_DATE});
+  lf.format = makelist("[%d/%M/%Y:%h:%n:%j] %*u");
+  EXPECT_EQ(correctlogfmt(&lf, filtered, false, false), nullptr);
+  EXPECT_EQ(lf.format, nullptr);
+  // Detection formats always count: the real format is not known yet.
+  lf.format = makelist("AUTO");
+  Logformat *c = correctlogfmt(&lf, filtered, false, false);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->count[ITEM_HOST], 1);
+}
+
+TEST_F(Correct, MissingDataWarnings) {
+  want({ITEM_REFERRER, ITEM_FILE});
+  filtered[ITEM_HOST] = true;
+  lf.format = makelist("REFERRER");
+  Capture cap;
+  ASSERT_NE(correctlogfmt(&lf, filtered, true, true), nullptr);
+  EXPECT_EQ(cap.text(),
+            "tallix: tallix Velloc Edition version 6.0.12/Unix\n"
+            "tallix: Warning M: Logfile access.log contains lines with no hosts, which are being "
+            "filtered\n"
+            "  (For help on all errors and warnings, see docs/errors.html)\n"
+            "tallix: Warning M: Logfile access.log contains lines with no status codes, which are "
+            "being filtered\n"
+            "tallix: Warning M: Logfile access.log contains lines with no bytes: byte counts may be "
+            "low\n"
+            "tallix: Warning M: Logfile access.log contains lines with no dates, which are being "
+            "filtered\n");
 }

@@ -198,7 +198,7 @@ TEST(Parsers, WhiteSpaceAndLineEnds) {
   EXPECT_EQ(pos - block_start, 3);
 }
 
-static void notefile(void *arg) { *(std::string *)arg += std::string(mm[ITEM_FILE].curr_pos) + ";"; }
+static void notefile(void *arg, Logformat *) { *(std::string *)arg += std::string(mm[ITEM_FILE].curr_pos) + ";"; }
 
 // Lines long enough that fields straddle the block's end are read whole
 // once the block has been refilled.
