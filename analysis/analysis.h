@@ -10,6 +10,16 @@ struct Options;
 struct Alias;
 struct Include;
 
+/* ---- distributions: one band of the file-size, status-code or
+** processing-time array, holding the values up to its threshold; an array
+** ends with a band of threshold -1, which takes every larger value ---- */
+struct Arraydata {
+  double threshold;
+  unsigned long long reqs, reqs7, pages, pages7;
+  double bytes, bytes7;
+  unsigned long long firstdate, lastdate;  // firstdate starts at the largest value
+};
+
 /* ---- item hash tables (hash.cpp) ---- */
 
 // One counter block: the bytes and the held counters of one item (or of a
@@ -168,6 +178,7 @@ inline bool inlast7(const Dateman *dm, unsigned long long code) {
 /* ---- DNS ---- */
 extern unsigned char dnslevel;  // DNS: 0 none, 1 read, 2 lookup, 3 write
 extern char *dnsfile, *dnslockfile;
+extern unsigned int dnsgoodhrs, dnsbadhrs, dnstimeout;  // DNSGOODHOURS, DNSBADHOURS, DNSTIMEOUT
 extern FILE *dnsfilep;  // DNS cache output file, while open
 extern FILE *dnslock;   // DNS lock file, while held
 // Resolve the address in `name` (a BLOCKSIZE buffer) in place, or with

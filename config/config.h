@@ -25,10 +25,56 @@ struct Confcommand {
 };
 extern const Confcommand cf[];
 
+#define CF_NUMBER 543  // rows of cf before its end row
+
 struct Choice {
-  const char *name;
+  const char *name;  // upper case; "" ends a table
   unsigned char arg;
 };
+extern const Choice onoffchoices[], sortbychoices[], chartchoices[], outstylechoices[],
+    dnschoices[], gotochoices[], casechoices[], daychoices[], langchoices[];
+#define LANG_NONE 254  // a language refused as not available
+
+/* ---- report, column and criterion tables (handlers.cpp) ---- */
+extern const char repcodes[];            // report code letters, by report number
+extern const char colcodes[];            // COLS letters, by column code
+extern const char *const criteria[];     // sort criterion names, by number
+extern const char *const repname[];      // English report names, for warnings
+extern const char *const anchorname[];   // anchors of the reports
+extern const char *const report_name[];  // identifiers of the reports
+
+/* ---- command handlers (handlers.cpp) ---- */
+void configchoice(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configall(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configallback(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configallchart(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configallgraph(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configallcols(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configcols(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configgraph(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configfloor(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configtree(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configuint(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configulong(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configoffset(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configlowmem(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configrepord(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configstr(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configoutfile(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configchar(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configbarstyle(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+// Lists of texts; with rc -1 the whole argument is one piece.
+void configstrlist(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configstrpair(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configstrpairlist(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configstrpair2list(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configdomlevel(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configdebug(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configlang(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configcall(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+void configcachefile(void *opt, char *cmd, char *arg1, char *arg2, int rc);
+// The DOMLEVEL list of a domain: by its first two bytes, 676 for the rest.
+int domlevelindex(const char *domain);
 
 /* ---- common warnings (warnings.cpp) ---- */
 void shortwarn(char *cmd, char *arg1, int rc);

@@ -12,6 +12,13 @@
 #include "output/output.h"
 #include "reports/reports.h"
 
+// A report floor: the items shown are those reaching `min` by `floorby`.
+struct Floor {
+  double min;            // count, percentage, byte amount or date code; < 0: top N
+  char qual;             // 0 plain, '%' of the total, ':' of the largest, or k M G T P E Z Y
+  unsigned char floorby; // criterion (REQUESTS ... BYTES7), UNSET when not set
+};
+
 // LANGUAGE and LANGFILE: choosing a language forgets an earlier LANGFILE.
 struct Langchoice {
   unsigned char lang;  // language code (langchoices)
@@ -25,6 +32,24 @@ struct Outchoices {
   Langchoice lang;               // LANGUAGE, LANGFILE
   char *domainsfile, *descfile;
   unsigned char descriptions;
+  char *outfile;                 // OUTFILE
+  char *cacheoutfile;            // CACHEOUTFILE
+  char *headerfile, *footerfile;
+  unsigned char gotos, reportspan;
+  unsigned int rsthreshold;      // REPORTSPANTHRESHOLD (minutes)
+  unsigned char reporder[REP_NUMBER + 1];  // ends with REPORTORDER_END
+  /* per-report settings */
+  unsigned char repq[REP_NUMBER + 2];  // report switches, then LASTSEVEN, RUNTIME
+  unsigned char cols[REP_NUMBER][MAXCOLS + 1];  // each ends with COL_NUMBER
+  unsigned int rows[BACKREPS];   // ROWS: at most this many rows, 0 all
+  char graph[TIMEREPS];          // GRAPH: R P B r p b
+  unsigned char back[BACKREPS];  // BACK: most recent period first
+  unsigned char chart[GENREPS];  // CHART: a criterion, CHART_NONE or CHART_SORTBY
+  Strlist *chartexpand[GENREPS]; // CHARTEXPAND names
+  unsigned char sortby[GENREPS];
+  Floor floor[GENREPS];
+  unsigned char subsortby[GENREPS];  // sub-item SORTBY, UNSET when none
+  Floor subfloor[GENREPS];
   /* language strings */
   char *lngstr[LNGSTR_NUMBER];   // 0 the character set, 1-432 the texts
   char *dayname[7];              // Sunday first
@@ -37,12 +62,26 @@ struct Outchoices {
   /* appearance */
   unsigned char searchconv;
   unsigned char sepchar, decpt;  // 0 none, UNSET from language
+  unsigned char repsepchar, markchar;  // 0 none, UNSET from language
+  char *hostname, *hosturl, *logo, *logourl, *imagedir, *stylesheet, *cssprefix;
+  char *xmldtd, *baseurl, *chartdir, *localchartdir;
+  char *compsep;                 // COMPSEP, PRESEP
+  unsigned char pngimages, rawbytes, norobots, pdflatex;
+  unsigned char weekbeginson;    // 0 Sunday ... 6 Saturday
+  char barstyle;                 // 'a' to 'j'
+  unsigned int bytesdp;
+  unsigned int plainpagewidth, htmlpagewidth, latexpagewidth, mingraphwidth;
+  char *gensumlines;             // letters of the General Summary lines shown
+  /* trees and derived sets */
+  Strlist *subitems[GENREPS];    // sub-item patterns, in the order given
+  Strlist *suborgs;              // SUBORG
 };
 
 struct Options {
   /* item hash tables */
   Hashtable *hash[ITEM_NUMBER] = {};  // one per item type, 8 buckets at start
-  /* distributions */
+  /* distributions: file sizes, status codes, processing times */
+  Arraydata *arraydata[3] = {};
   /* counting plan */
   // per item type: the success, failure and redirection scoring programs,
   // the map from logical counter to held index (UNSET: not held), the count held
@@ -59,9 +98,12 @@ struct Options {
   Include *refargsinc = nullptr;        // REFARGSINCLUDE, REFARGSEXCLUDE
   /* status-code classes */
   unsigned char statusclass[SC_NUMBER] = {};  // STATUSINCLUDE/EXCLUDE marks, then classes
+  unsigned char succ304 = 1;                  // 304ISSUCCESS
   /* aliases */
   Alias *aliashead[ITEM_NUMBER] = {};  // FILEALIAS, HOSTALIAS and kin, by item type
   /* search engines, robots */
+  Strpairlist *searchengines = nullptr;     // SEARCHENGINE: URL pattern, query argument
+  Strpairlist *intsearchengines = nullptr;  // INTSEARCHENGINE
   Include *robotinc = nullptr;  // ROBOTINCLUDE, ROBOTEXCLUDE
   /* dates */
   Dateman dman;
@@ -75,7 +117,9 @@ struct Options {
   /* run totals */
   Totals totals = {};  // sums of every closed input's counters
   /* memory levels, case */
+  char *dirsuffix = nullptr;               // DIRSUFFIX
   unsigned char lowmem[ITEM_NUMBER] = {};  // 0 to 3 per item type (VHOSTLOWMEM ...)
+  unsigned char filecase = 0, usercase = 0;  // CASE, USERCASE: 1 without regard to case
   Strlist *conffilelist = nullptr;  // configuration files read, in order
 };
 

@@ -24,9 +24,10 @@ void do_dns(char *name, char *result, int level) {
   (void)level;
 }
 
-/* ---- the command table (config): LOGFILE and the end row ---- */
-const Confcommand cf[] = {{"LOGFILE", configlogfile, offsetof(Options, inlist), nullptr},
-                          {nullptr, nullptr, 0, nullptr}};
+unsigned int dnsgoodhrs = 0, dnsbadhrs = 0, dnstimeout = 0;
+
+/* ---- organisation levels (reports) ---- */
+Strpairlist *domlevels[DOMLEVELS];
 
 /* ---- record processing: counts by status code only ---- */
 void process_data(Logfile *lf, Options *, Logformat *) {

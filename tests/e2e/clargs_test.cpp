@@ -23,6 +23,7 @@ struct Cl : E2E {
     o.argv0 = "tallix";
     o.env = {{"PATH", dir}};
     write("tallix.cfg", "");
+    write("logfile.log", "");  // the built-in LOGFILE
   }
   RunResult cl(const std::vector<std::string> &args) { return run(args, o); }
 };

@@ -31,6 +31,7 @@ TEST_F(E2E, HelpAndVersionWordsAnywhere) {
 
 TEST_F(E2E, RunWithNoFilesExitsZero) {
   write("tallix.cfg", "");
+  write("logfile.log", "");  // the built-in LOGFILE, empty
   RunResult r = run({});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
@@ -64,6 +65,9 @@ TEST_F(E2E, DefaultConfigurationFileSwitch) {
   RunOpts o;
   o.argv0 = "tallix";
   o.env = {{"PATH", dir}};
+  write("logfile.log", "");  // the built-in LOGFILE
+  write("x.log", "");
+  write("y.log", "");
   for (auto &c : cases) {
     RunResult r = run(c.args, o);
     std::string want;
@@ -88,6 +92,7 @@ TEST_F(E2E, CommandPathFromPathAndLinks) {
   ASSERT_EQ(mkdir(path("bin").c_str(), 0755), 0);
   ASSERT_EQ(symlink("../tallix", path("bin/tallix").c_str()), 0);
 
+  write("logfile.log", "");  // the built-in LOGFILE
   RunOpts o;
   o.argv0 = "tallix";
   o.env = {{"PATH", dir + "/notexec:" + dir + "/nosuchdir:" + dir + "/adir:" + dir + "/bin"}};
