@@ -15,6 +15,7 @@
 
 #include "config/config.h"
 #include "config/langint.h"
+#include "reports/reports.h"
 
 namespace {
 
@@ -521,8 +522,7 @@ TEST(DomainsFile, BadLinesAreWarnedAboutAndSkipped) {
 }
 
 TEST(DomainsFile, EnglishFileIsClean) {
-  Capture cap;
-  warn_args = xstrdup("G");
+  Capture cap;  // every warning class: the built-in commands must take each line
   Options *op = new Options();
   FILE *f = fopen((langdir + "ukdom.tab").c_str(), "r");
   ASSERT_NE(f, nullptr);
@@ -637,4 +637,43 @@ TEST_F(DescFile, UnsetOrUnreadableFileSwitchesDescriptionsOff) {
                 std::string::npos)
           << t;
   }
+}
+
+TEST(DomainsFile, LinesBecomeLevelsAndDomainNames) {
+  TempDir tmp;
+  std::string name = tmp.put("d.tab", "uk 3 United Kingdom\n\tcom\t2\tCommercial  \nxy 2 \n");
+  Capture cap;
+  Options *op = new Options();
+  FILE *f = fopen(name.c_str(), "r");
+  process_domainsfile(f, op);
+  fclose(f);
+  EXPECT_EQ(cap.text(), "");
+  // DOMLEVEL: the pair under the index of the domain's first two letters.
+  struct {
+    const char *code, *level;
+  } levels[] = {{"uk", "3"}, {"com", "2"}, {"xy", "2"}};
+  for (auto &l : levels) {
+    Strpairlist *p = domlevels[(l.code[0] - 'a') * 26 + (l.code[1] - 'a')];
+    while (p != nullptr && strcmp(p->name, l.code) != 0)
+      p = p->next;
+    ASSERT_NE(p, nullptr) << l.code;
+    EXPECT_STREQ(p->data, l.level);
+  }
+  // The Domain Report shows each code as a dot, the code and the name.
+  std::vector<std::pair<std::string, std::string>> shown;
+  for (Alias *a = op->outalias[REP_DOMAIN - FIRST_GENREP]; a != nullptr; a = a->next) {
+    std::string to;
+    for (Aliaspiece *piece = a->to; piece != nullptr; piece = piece->next) {
+      EXPECT_EQ(piece->index, -1) << a->pattern;  // used literally
+      to += piece->text != nullptr ? piece->text : "";
+    }
+    shown.push_back({a->pattern, to});
+  }
+  EXPECT_EQ(shown.size(), 3u);
+  for (auto want : {std::make_pair("uk", ".uk (United Kingdom)"), std::make_pair("com", ".com (Commercial)"),
+                    std::make_pair("xy", ".xy ()")})
+    EXPECT_NE(std::find(shown.begin(), shown.end(), std::make_pair(std::string(want.first), std::string(want.second))),
+              shown.end())
+        << want.first;
+  delete op;
 }
