@@ -44,16 +44,6 @@ void process_data(Logfile *lf, Options *, Logformat *) {
     lf->fail++;
 }
 
-/* ---- report formatting: dates as dd/mm/yy:HH:MM ---- */
-char *timesprintf(void *, const char *, unsigned long long c, bool) {
-  static char buf[32];
-  time_t t = (time_t)(c - 1440) * 60;
-  struct tm tmv;
-  gmtime_r(&t, &tmv);
-  strftime(buf, sizeof(buf), "%d/%m/%y:%H:%M", &tmv);
-  return buf;
-}
-
 /* ---- settings report: one line per format ---- */
 void report_logformat(FILE *outf, Logformat *format, bool) {
   fprintf(outf, "    Logfile format:\n");
