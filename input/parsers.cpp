@@ -60,11 +60,20 @@ static inline bool endsfield(char c, int sep) {
 }
 
 // Step past the separator at p: the whole run of line ends for a line-end
-// separator, nothing for white space (left to a following %w), else one byte.
-static void consumesep(char *p, int sep) {
+// separator (refilling once, so that blank lines across the block end are
+// passed over too), nothing for white space (left to a following %w), else
+// one byte.
+static void consumesep(Logfile *lf, char *p, int sep) {
   if (sep == '\n' || sep == '\r') {
     while (p < block_end && islineend(*p))
       p++;
+    if (p == block_end) {
+      size_t off = (size_t)(p - pos);
+      shunt(lf);
+      p = pos + off;
+      while (p < block_end && islineend(*p))
+        p++;
+    }
   } else if (sep != 255)
     p++;
   pos = p;
@@ -94,7 +103,7 @@ int parsestring(Logfile *lf, void *pool, int sep) {
   if (!scanstring(lf, sep, &p))
     return 0;
   storefield((Memman *)pool, pos, (size_t)(p - pos));
-  consumesep(p, sep);
+  consumesep(lf, p, sep);
   return 1;
 }
 
@@ -138,7 +147,7 @@ int parseref(Logfile *lf, void *pool, int sep) {
   if (!ok)
     return 0;
   storefield((Memman *)pool, pos, off);
-  consumesep(pos + off, lineend ? '\n' : 0);
+  consumesep(lf, pos + off, lineend ? '\n' : 0);
   return 1;
 }
 
@@ -157,7 +166,7 @@ int parsejunk(Logfile *lf, void *, int sep) {
   char *p;
   if (!scanstring(lf, sep, &p))
     return 0;
-  consumesep(p, sep);
+  consumesep(lf, p, sep);
   return 1;
 }
 
@@ -174,8 +183,7 @@ int parsecode(Logfile *lf, void *target, int sep) {
     return 0;
   const char *w = pos;
   size_t len = (size_t)(p - pos);
-  consumesep(p, sep);
-  if (pos == w)
+  if (len == 0 && sep == 255)  // consumed nothing
     return 0;
   unsigned int c = 1000;
   if (wordis(w, len, "OK"))
@@ -191,6 +199,7 @@ int parsecode(Logfile *lf, void *target, int sep) {
   else if (wordis(w, len, "get failed"))
     c = 499;
   *(unsigned int *)target = c;
+  consumesep(lf, p, sep);
   return 1;
 }
 

@@ -133,12 +133,12 @@ TEST(Parsers, StringFields) {
       {parsestring, "GET /x", 255, 1, "GET", 3},
       {parsestring, "last\r\n\n\nnext", '\n', 1, "last", 8},
       {parsestring, "a\\b,", ',', 1, "a\\b", 4},
-      {parsemsbrow, "Mozilla/4.0+(compatible;+MSIE)\n", '\n', 1, "Mozilla/4.0 (compatible; MSIE)",
+      {parsemsbrow, "Mozilla/4.0+(compatible;+MSIE)\nX", '\n', 1, "Mozilla/4.0 (compatible; MSIE)",
        31},
       {parseref, "http://a/b c -> /d", ' ', 1, "http://a/b c", 13},
       {parseref, "http://a/ -", ' ', 0, "", 0},
       {parseref, "http://a/ x\n -> /d", ' ', 0, "", 0},  // never across a line end
-      {parseref, "http://a/x\n", '\n', 1, "http://a/x", 11},
+      {parseref, "http://a/x\nX", '\n', 1, "http://a/x", 11},
   };
   for (auto &c : cases) {
     Memman m;
@@ -214,6 +214,22 @@ TEST(Parsers, FieldsAcrossTheBlockEnd) {
   }
   std::string noted;
   Readcounts rc = readlog(log, list, notefile, &noted);
+  EXPECT_EQ(rc.records, lines);
+  EXPECT_EQ(rc.corrupt, 0);
+  EXPECT_EQ(noted, expect);
+
+  // A field that ends the line, followed by blank lines that run across
+  // the block end: the blank lines are passed over, not read as records.
+  log.clear();
+  expect.clear();
+  lines = 0;
+  for (int i = 0; log.size() < 3 * BLOCKSIZE; i++, lines++) {
+    std::string file = "/" + std::string(40 + i % 31, 'a' + i % 26);
+    log += "h " + file + std::string(1 + i % 40, '\n');
+    expect += file + ";";
+  }
+  noted.clear();
+  rc = readlog(log, makelist("%S %r"), notefile, &noted);
   EXPECT_EQ(rc.records, lines);
   EXPECT_EQ(rc.corrupt, 0);
   EXPECT_EQ(noted, expect);
