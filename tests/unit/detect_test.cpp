@@ -174,3 +174,39 @@ TEST(Detect, RepeatedHeadersSwitchFormats) {
   EXPECT_EQ(rc.switched, 2);
   EXPECT_EQ(rc.corrupt, 1);
 }
+
+static void countcodes(void *arg, Logformat *) { ((unsigned *)arg)[code / 100]++; }
+
+// A real combined log: detected from its first line, then every line read.
+TEST(Detect, RealCombinedLog) {
+  FILE *f = fopen("/work/shared/bench/apache_sample.log", "rb");
+  if (f == nullptr)
+    GTEST_SKIP() << "sample log not available";
+  std::string log;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+    log.append(buf, n);
+  fclose(f);
+  // One line of the sample has a browser field without its closing quote.
+  size_t lines = 0, broken = 0, codes[6] = {};
+  for (size_t at = 0; at < log.size(); lines++) {
+    size_t e = log.find('\n', at);
+    size_t q = log.find("\" ", log.find('"', at) + 1);  // the status after the request
+    if (log[e - 1] == '"')
+      codes[log[q + 2] - '0']++;
+    else
+      broken++;
+    at = e + 1;
+  }
+  ASSERT_EQ(broken, 1u);
+  Capture cap("F");
+  unsigned counted[10] = {};
+  Readcounts rc = readlog(log, makelist("AUTO"), countcodes, counted);
+  EXPECT_NE(cap.text().find("Detect that it's in NCSA combined format"), std::string::npos);
+  EXPECT_EQ(rc.switched, 1);
+  EXPECT_EQ((size_t)rc.withfile, lines - broken);
+  EXPECT_EQ((size_t)rc.corrupt, broken);
+  for (int c = 1; c < 6; c++)
+    EXPECT_EQ(counted[c], codes[c]) << c << "xx";
+}
