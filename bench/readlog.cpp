@@ -27,21 +27,9 @@ int main(int argc, char *argv[]) {
     if (!logfile_init(&lf))
       return 1;
     for (;;) {
-      record_start = pos;
-      long reach = -1;
-      int rc = 0;
-      Logformat *f = lf.format;
-      for (; f != nullptr; f = f->next) {
-        rc = parsenextrecord(&lf, f->form);
-        if (rc != 0)
-          break;
-        if (pos - record_start > reach)
-          reach = (long)(pos - record_start);
-      }
-      if (rc == -1)
+      Logformat *f;
+      if (nextlogline(&lf, &f) == -1)
         break;
-      if (f == nullptr)
-        corrupt_line(&lf, "", reach);
       for (int k = 0; k < ITEM_NUMBER; k++)
         mm[k].next_pos = mm[k].curr_pos;
       mmq.next_pos = mmq.curr_pos;

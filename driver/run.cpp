@@ -228,28 +228,18 @@ static void correctnewformat(Logfile *lf, Options *op) {
 }
 
 /* Every logfile in order, line by line, each line tried against the
-** file's formats in turn. The line count runs across all logfiles. */
+** file's formats in turn (a line none fits is counted corrupt there). The
+** line count runs across all logfiles. */
 static void readlogfiles(Options *op) {
   unsigned long lines = 0, threshold = progressfreq;
   for (Logfile *lf = op->inlist[0]; lf != nullptr; lf = lf->next) {
     bool done = !logfile_init(lf);
     while (!done) {
-      record_start = pos;
-      long reach = -1;  // furthest any format got into a line that none fits
-      int rc = 0;
-      Logformat *f = lf->format;
-      for (; f != nullptr; f = f->next) {
-        rc = parsenextrecord(lf, f->form);
-        if (rc != 0)
-          break;
-        if (pos - record_start > reach)
-          reach = (long)(pos - record_start);
-      }
+      Logformat *f;
+      int rc = nextlogline(lf, &f);
       if (rc == -1)
         break;
-      if (f == nullptr)
-        corrupt_line(lf, "", reach);
-      else if (rc == 1)
+      if (rc == 1)
         process_data(lf, op, f);
       else if (rc == 2) {
         lf->format = logformat;

@@ -54,23 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   pos = nullptr;
   bool filtered[ITEM_NUMBER] = {};
   for (;;) {
-    record_start = pos;
-    long reach = -1;
-    int rc = 0;
-    Logformat *fm = lf.format;
-    for (; fm != nullptr; fm = fm->next) {
-      rc = parsenextrecord(&lf, fm->form);
-      if (rc != 0)
-        break;
-      if (pos - record_start > reach)
-        reach = (long)(pos - record_start);
-    }
+    Logformat *fm;
+    int rc = nextlogline(&lf, &fm);
     if (rc == -1)
       break;
-    if (pos != nullptr && (pos < block_start || pos > block_end || record_start < block_start))
+    if (pos < block_start || pos > block_end || record_start < block_start)
       abort();  // positions left the block
-    if (fm == nullptr) {
-      corrupt_line(&lf, "", reach);
+    if (rc == 0) {
+      continue;
     } else if (rc == 1) {
       if (pos == record_start)
         abort();  // a record that consumed nothing would loop for ever

@@ -161,6 +161,23 @@ int parsenextrecord(Logfile *lf, Inputformat *chain) {
   return 1;
 }
 
+int nextlogline(Logfile *lf, Logformat **fmt) {
+  record_start = pos;
+  long reach = -1;  // furthest any format got into a line that none fits
+  for (Logformat *f = lf->format; f != nullptr; f = f->next) {
+    int rc = parsenextrecord(lf, f->form);
+    if (rc != 0) {
+      *fmt = f;
+      return rc;
+    }
+    if (pos - record_start > reach)
+      reach = (long)(pos - record_start);
+  }
+  *fmt = nullptr;
+  corrupt_line(lf, "", reach);
+  return 0;
+}
+
 #define MAXPRINTED 500  // longest part of a corrupt line that is shown
 
 void corrupt_line(Logfile *lf, const char *reason, long reach) {

@@ -150,6 +150,12 @@ void shunt(Logfile *lf);
 // 0 the line does not fit, 2 a header line declared a new format, 3 the
 // format cannot be detected, -1 end of file.
 int parsenextrecord(Logfile *lf, Inputformat *chain);
+// Read the next line with the logfile's formats, tried in order from
+// the start of the line: 1 a record (*fmt is the format that read it),
+// 2 or 3 from a header line, -1 end of file. A line that no format fits
+// is reported corrupt, with the marker at the furthest any format got,
+// and gives 0.
+int nextlogline(Logfile *lf, Logformat **fmt);
 // Give up on the current line: show it (with `reason` when reach < 0,
 // else a marker `reach` columns in), count it, and skip to the next line.
 void corrupt_line(Logfile *lf, const char *reason, long reach);

@@ -325,8 +325,9 @@ TEST_F(Logfiles, OverlapCheck) {
     std::string want = "logfiles " + path("a.log") + " and " + path("a.log") + " overlap";
     size_t at = err().find(want, before);
     EXPECT_EQ(at != std::string::npos, c.warned) << c.name << err().substr(before);
-    if (at != std::string::npos)
+    if (at != std::string::npos) {
       EXPECT_EQ(err().find(want, at + 1), std::string::npos) << c.name;
+    }
   }
 }
 
