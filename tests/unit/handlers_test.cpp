@@ -26,6 +26,7 @@ struct Handlers : ::testing::Test {
   std::unique_ptr<Options> op{new Options()};
   std::string warnings;
   void SetUp() override {
+    commandpath = (char *)"/usr/local/bin/tallix";  // relative names go beside it
     Warncapture cap;
     defaults(op.get());
     warnings = cap.text();
