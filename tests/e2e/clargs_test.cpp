@@ -1,32 +1,8 @@
 // End-to-end tests of the command-line arguments: option letters, their
 // warnings, and what the options set.
-#include "e2e.h"
+#include "confrun.h"
 
-// stderr of a run whose only diagnostics are `lines` (the first one with
-// the help trailer after it), with the program called "tallix".
-static std::string diags(const std::vector<std::string> &lines) {
-  std::string s = e2e_banner("tallix");
-  for (size_t i = 0; i < lines.size(); i++) {
-    s += lines[i];
-    if (i == 0)
-      s += e2e_trailer;
-  }
-  return s;
-}
-
-// Runs as "tallix" found through PATH, so that messages wrap the same in
-// every temporary directory.
-struct Cl : E2E {
-  RunOpts o;
-  void SetUp() override {
-    E2E::SetUp();
-    o.argv0 = "tallix";
-    o.env = {{"PATH", dir}};
-    write("tallix.cfg", "");
-    write("logfile.log", "");  // the built-in LOGFILE
-  }
-  RunResult cl(const std::vector<std::string> &args) { return run(args, o); }
-};
+using Cl = ConfRun;
 
 #define NOARG(a) \
   "No argument specified after " a " command line option (or\n  space wrongly left before argument)\n"
@@ -48,6 +24,16 @@ TEST_F(Cl, Faults) {
       {"-g", NOARG("-g")},
       {"-Fnow", "Command line argument -Fnow too long: ignoring end of it\n"},
       {"-Tx", "Command line argument -Tx too long: ignoring end of it\n"},
+      {"+1y", "Command line argument +1y too long: ignoring end of it\n"},
+      {"-Ax", "Command line argument -Ax too long: ignoring end of it\n"},
+      {"+ax", "Command line argument +ax too long: ignoring end of it\n"},
+      {"-Xx", "Command line argument -Xx too long: ignoring end of it\n"},
+      {"-Vx", "Command line argument -Vx too long: ignoring end of it\n"},
+      {"-rb", "Command line argument -rb too long: ignoring end of it\n"},
+      {"+S-20", "No sort method or floor given in command line option +S-20\n"},
+      {"+rk5", "Unknown sort method in command line option +rk5\n"},
+      {"+rb-5%", "Bad argument in command line argument +rb-5%: ignoring it\n"},
+      {"+CNOSUCH a", "Unknown configuration command: ignoring it:\n  NOSUCH a\n"},
   };
   for (auto &c : cases) {
     RunResult r = cl({c.arg});
@@ -66,4 +52,30 @@ TEST_F(Cl, IgnoredArguments) {
   RunResult r = cl({longarg});
   EXPECT_EQ(r.err, diags({"tallix: Warning C: Ignoring long command line argument starting\n  " +
                                     longarg.substr(0, 70) + "\n"}));
+}
+
+// -settings and --settings list the settings instead of analysing: no
+// logfile is opened; +s only switches a report on.
+TEST_F(Cl, SettingsOnly) {
+  for (std::string arg : {"-settings", "+settings", "--settings"}) {
+    RunResult r = cl({"+VF", arg, "nosuch.log"});
+    EXPECT_EQ(r.status, 0) << arg;
+    EXPECT_EQ(r.err.find("nosuch.log"), std::string::npos) << arg << "\n" << r.err;
+  }
+  RunResult r = cl({"+VF", "+s", "nosuch.log", "-Onone"});
+  EXPECT_NE(r.err.find("Failed to open logfile nosuch.log"), std::string::npos) << r.err;
+}
+
+// Bare names replace the logfiles of the configuration files; a second one
+// adds to them; + and - alone name standard input.
+TEST_F(Cl, BareNamesReplaceConfiguredLogfiles) {
+  write("tallix.cfg", "ERRLINELENGTH 0\nLOGFILE a.log\n");
+  RunResult r = cl({"b.log", "c.log", "-Onone"});
+  EXPECT_EQ(r.err, diags({"tallix: Warning F: Failed to open logfile b.log: ignoring it\n",
+                          "tallix: Warning F: Failed to open logfile c.log: ignoring it\n"}));
+  RunOpts in = o;
+  in.input = "";
+  r = run({"+VF", "-", "-Onone"}, in);
+  EXPECT_NE(r.err.find("F: Opening stdin as logfile\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("a.log"), std::string::npos) << r.err;
 }

@@ -1,0 +1,104 @@
+// End-to-end tests of configuration files: line syntax as the handlers
+// see it, joined and over-long lines, nesting and the file limit, and the
+// LOGFORMAT left unused at the end of a file.
+#include "confrun.h"
+
+using Conf = ConfRun;
+
+static const std::string W = "tallix: Warning C: ";
+static const std::string TOOMANY =
+    "Too many arguments for configuration command: ignoring end\n  of line starting:\n  ";
+
+TEST_F(Conf, ArgumentsAsTheHandlersSeeThem) {
+  struct Case {
+    std::string line;
+    std::string err;  // the whole of stderr; empty: none
+  } cases[] = {
+      {"HOSTNAME \"my host # 1\"\n", ""},
+      {"HOSTNAME \"my host # 1\" # comment\n", ""},
+      {"HOSTNAME 'a b'#c d e\n", ""},
+      {"HOSTNAME first second\n", diags({W + TOOMANY + "HOSTNAME first second\n"})},
+      {"HOSTNAME first second third\n", diags({W + TOOMANY + "HOSTNAME first second\n"})},
+      {"HOSTNAME \"a # b\"c\n", diags({W + TOOMANY + "HOSTNAME \"a # b\" c\n"})},
+      {"hostname one two\n", diags({W + TOOMANY + "HOSTNAME one two\n"})},
+      {"HOSTNAME one\\\ntwo three\n", diags({W + TOOMANY + "HOSTNAME onetwo three\n"})},
+      {"HOSTNAME one\\\n\n\r\n\ntwo three\n", diags({W + TOOMANY + "HOSTNAME onetwo three\n"})},
+      {"HoStNaMe one two # three four\n", diags({W + TOOMANY + "HOSTNAME one two\n"})},
+      {"NOSUCH (a \"b\" c)\n",
+       diags({W + "Unknown configuration command: ignoring it:\n  NOSUCH (a \"b\" c)\n"})},
+  };
+  for (auto &c : cases) {
+    RunResult r = conf(c.line);
+    EXPECT_EQ(r.status, 0) << c.line;
+    EXPECT_EQ(r.err, c.err) << c.line;
+  }
+}
+
+TEST_F(Conf, LineLengthLimit) {
+  // 254 bytes is executed (the bad argument shows it), 255 is not.
+  std::string cmd = "WEEKBEGINSON ";
+  std::string ok = cmd + std::string(254 - cmd.size(), 'x');
+  std::string bad = cmd + std::string(255 - cmd.size(), 'y');
+  RunResult r = conf(ok + "\n" + bad + "\n");
+  EXPECT_EQ(r.err, diags({W + "Bad argument in configuration command: ignoring it:\n  WEEKBEGINSON\n  " +
+                              std::string(241, 'x') + "\n",
+                          W + "Ignoring long configuration line starting\n  " + bad.substr(0, 70) + "\n"}));
+  // Joining two short lines can make a long one.
+  std::string half = std::string(130, 'j');
+  r = conf("HOSTNAME " + half + "\\\n" + half + "\n");
+  EXPECT_EQ(r.err, diags({W + "Ignoring long configuration line starting\n  HOSTNAME " +
+                          half.substr(0, 61) + "\n"}));
+}
+
+TEST_F(Conf, SubdomainWithDescription) {
+  RunResult r = conf("SUBDOMAIN *.example.com Example\nSUBDOMAIN example.org 'The Org'\n");
+  EXPECT_EQ(r.err, diags({W + "Can't have * in first of two arguments to SUBDOMAIN:\n  ignoring second argument\n"}));
+}
+
+// A file that names itself is read again and again: the 51st reading is
+// the fatal error, and none of the 50 files is closed before it.
+TEST_F(Conf, FileNamingItself) {
+  write("self.cfg", "CONFIGFILE self.cfg\n");
+  RunResult r = conf("", {"+VF", "-G", "+gself.cfg"});
+  EXPECT_EQ(r.status, 1);
+  std::string want = e2e_banner("tallix") + "F: Opening self.cfg as configuration file\n";
+  for (int i = 0; i < 50; i++)
+    want += "F: Opening " + dir + "/self.cfg as configuration file\n";
+  want += "tallix: Fatal error: Attempted to read more than 50 configuration files:\n  exiting\n";
+  want += e2e_trailer;
+  EXPECT_EQ(r.err, want);
+}
+
+// A LOGFORMAT that no LOGFILE of its file used draws warning D, and never
+// reaches a later file. A nested file leaves the outer file the LOGFORMAT
+// it had, so a LOGFILE after the CONFIGFILE line still uses it.
+TEST_F(Conf, LogformatScope) {
+  write("my.log", "2024-01-02 10:00 host1 /a.html\n2024-01-03 11:00 host2 /b.html\n");
+  const std::string nowrap = "ERRLINELENGTH 0\n";  // file names of any length
+  const std::string fmt = "LOGFORMAT (%Y-%m-%d %h:%n %S %r)\n";
+  const std::string unused = "tallix: Warning D: LOGFORMAT in configuration file ";
+  const std::string noauto =
+      "tallix: Warning F: Can't auto-detect format of logfile " + dir + "/my.log: ignoring it\n";
+  struct Case {
+    std::string cfg, inner, err;
+  } cases[] = {
+      {fmt + "LOGFILE my.log\n", "", ""},
+      {fmt + "CONFIGFILE inner.cfg\nLOGFILE my.log\n", "HOSTNAME x\n", ""},
+      {"CONFIGFILE inner.cfg\nLOGFILE my.log\n", fmt,
+       diags({unused + "inner.cfg with no subsequent LOGFILE\n", noauto})},
+      {"CONFIGFILE inner.cfg\n" + fmt, "LOGFILE my.log\n",
+       diags({unused + "tallix.cfg with no subsequent LOGFILE\n", noauto})},
+      {fmt, "", diags({unused + "tallix.cfg with no subsequent LOGFILE\n"})},
+  };
+  for (auto &c : cases) {
+    write("inner.cfg", c.inner);
+    RunResult r = conf(nowrap + c.cfg, {"-Onone"});
+    EXPECT_EQ(r.status, 0) << c.cfg;
+    EXPECT_EQ(r.err, c.err) << c.cfg << "--\n" << c.inner;
+  }
+  // A LOGFORMAT last in the default file does not reach a logfile named in
+  // a file read from the command line.
+  write("second.cfg", "LOGFILE my.log\n");
+  RunResult r = conf(nowrap + fmt, {"+gsecond.cfg", "-Onone"});
+  EXPECT_EQ(r.err, diags({unused + "tallix.cfg with no subsequent LOGFILE\n", noauto}));
+}
