@@ -157,7 +157,8 @@ static void clearcounters(Logfile *lf) {
 static bool opencurrentmember(Logfile *lf, char *member, size_t size) {
   unzFile z = (unzFile)lf->file;
   unz_file_info info;
-  return unzGetCurrentFileInfo(z, &info, member, (uLong)size, nullptr, 0, nullptr, 0) == UNZ_OK &&
+  member[size - 1] = '\0';  // a name that fills the buffer is not terminated
+  return unzGetCurrentFileInfo(z, &info, member, (uLong)(size - 1), nullptr, 0, nullptr, 0) == UNZ_OK &&
          unzOpenCurrentFile(z) == UNZ_OK;
 }
 

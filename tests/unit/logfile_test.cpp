@@ -367,6 +367,10 @@ TEST_F(Lists, CommasPrefixesAndNone) {
   EXPECT_NE(err().find("Bad argument in configuration command: ignoring it"), std::string::npos);
   conf("none");
   EXPECT_EQ(heads[0], nullptr);
+  ASSERT_NE(logformat, &fmt);  // LOGFORMAT DEFAULT is in force again
+  ASSERT_NE(logformat, nullptr);
+  EXPECT_EQ(logformat->form->inpfns->letter, 'x');
+  EXPECT_EQ(logformat->form->sep, 0);  // %x0
   EXPECT_EQ(names(1), "/c/one.cache ");
   // a new source of commands replaces both lists
   conf("/x.log");
