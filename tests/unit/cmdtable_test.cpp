@@ -558,3 +558,30 @@ TEST(Cmdtable, EveryKeywordReachesItsSetting) {
       memcpy(w.global, saved.data(), k.size);
   }
 }
+
+// Every keyword on odd arguments from a configuration file, in a child
+// process (the commands change run-wide settings); exits 0 if all returned.
+static void oddarguments() {
+  errfile = fopen("/dev/null", "w");
+  commandname = (char *)"tallix";
+  commandpath = (char *)"/nonexistent/tallix";
+  std::string longarg(300, 'Z');
+  const char *odd[] = {"", ",", ",,", "-", "+", "*", "**", "none", "\xff\xfe", "9999999999999999999999",
+                       "-9999999999999999999999", "1e999r", "%", ":b", "a,,b", "REGEXP:(", longarg.c_str()};
+  for (const Confcommand *c = cf; c->func != nullptr; c++) {
+    if (strcmp(c->name, "ERRFILE") == 0 || strcmp(c->name, "CONFIGFILE") == 0)
+      continue;  // these open files of the given name
+    for (const char *a : odd)
+      for (int rc = 0; rc <= 3; rc++) {
+        std::unique_ptr<Options> op(new Options());
+        std::string cmd = c->name, x = a, y = a;
+        confline(op.get(), cmd.data(), rc == 0 ? nullptr : x.data(), rc >= 2 ? y.data() : nullptr, rc);
+      }
+  }
+  exit(0);
+}
+
+// No keyword crashes or stops the run on odd arguments.
+TEST(CmdtableDeathTest, OddArgumentsNeverCrash) {
+  EXPECT_EXIT(oddarguments(), ::testing::ExitedWithCode(0), "");
+}
