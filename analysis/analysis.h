@@ -181,9 +181,27 @@ extern char *dnsfile, *dnslockfile;
 extern unsigned int dnsgoodhrs, dnsbadhrs, dnstimeout;  // DNSGOODHOURS, DNSBADHOURS, DNSTIMEOUT
 extern FILE *dnsfilep;  // DNS cache output file, while open
 extern FILE *dnslock;   // DNS lock file, while held
+extern Hashtable *dnstable;  // every address met or loaded, with its outcome
 // Resolve the address in `name` (a BLOCKSIZE buffer) in place, or with
-// `result` record what an address resolves to.
+// `result` record what an address resolves to ("*": it does not).
 void do_dns(char *name, char *result, int level);
+// Look the address in `name` up (level 2 and above), bounded by DNSTIMEOUT
+// seconds; true with the host's name written over `name`.
+bool dnsresolve(char *name, int level);
+// The next record of a DNS cache file, its fields in the input block: 1
+// good, 0 bad (already warned about), -1 end of file.
+int nextdnsline(FILE *f, unsigned long *time, char **address, char **result);
+// Start of the run, unless DNS is NONE: load the fresh records of DNSFILE;
+// for DNS WRITE take the lock and open DNSFILE for appending, or back off
+// to DNS LOOKUP.
+void dnsinit(void);
+// End of the run: close the cache output file and give up the lock.
+void dnsclose(void);
+// Exit path: give up the lock if it is still held.
+void dnsunlock(void);
+// The same from a signal handler, with async-signal-safe calls only and no
+// messages: 0 no lock was held, 1 deleted, -1 it could not be deleted.
+int dnssigunlock(void);
 
 /* ---- include and exclude rules (include.cpp) ---- */
 struct pcre2_real_code_8;  // a compiled PCRE2 pattern

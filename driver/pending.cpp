@@ -12,20 +12,6 @@
 #include "reports/reports.h"
 #include "settingsreport/settingsreport.h"
 
-/* ---- DNS (analysis) ---- */
-char *dnsfile = nullptr, *dnslockfile = nullptr;
-FILE *dnsfilep = nullptr;
-FILE *dnslock = nullptr;
-// until resolution lands, every host stays as it is
-unsigned char dnslevel = 0;
-void do_dns(char *name, char *result, int level) {
-  (void)name;
-  (void)result;
-  (void)level;
-}
-
-unsigned int dnsgoodhrs = 0, dnsbadhrs = 0, dnstimeout = 0;
-
 /* ---- organisation levels (reports) ---- */
 Strpairlist *domlevels[DOMLEVELS];
 

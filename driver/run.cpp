@@ -179,28 +179,6 @@ void progressline(unsigned long *lines, unsigned long *threshold) {
   *threshold = *lines + progressfreq;
 }
 
-/* Give up the DNS lock file if it is held: close it and delete it. */
-static void releasednslock(void) {
-  if (dnslock != nullptr) {
-    fclose(dnslock);
-    dnslock = nullptr;
-    if (remove(dnslockfile) != 0)
-      warn('F', 1, "Trouble deleting DNS lock file %s", dnslockfile);
-    else
-      debug('F', "Deleting DNS lock file %s", dnslockfile);
-  }
-}
-
-/* Close the DNS cache output file and give up the DNS lock file. */
-static void closedns(void) {
-  if (dnsfilep != nullptr) {
-    fclose(dnsfilep);
-    dnsfilep = nullptr;
-    debug('F', "Closing DNS output file %s", dnsfile);
-  }
-  releasednslock();
-}
-
 /* Every cache file in order: opened, merged into the tables, dates and
 ** totals, and closed with its summary (also when it could not be opened). */
 static void readcachefiles(Options *op) {
@@ -269,7 +247,7 @@ void run(Options *op) {
   }
   readcachefiles(op);
   readlogfiles(op);
-  closedns();
+  dnsclose();
   unhashall(op->hash, &op->items, &op->leftout);  // the item tables become lists
   // outputcache: the cache file, unless CACHEOUTFILE is "none"
   // output: the report document, unless OUTPUT is NONE
@@ -277,7 +255,7 @@ void run(Options *op) {
 }
 
 void my_exit(int status) {
-  releasednslock();
+  dnsunlock();
   if (errfile != nullptr && errfile != stderr)
     fclose(errfile);
   exit(status);
@@ -315,7 +293,7 @@ void sighandler(int sig) {
                      : sig == SIGQUIT ? "quit"
                                       : nullptr;
   if (word == nullptr)
-    return;  // the alarm of a DNS look-up has the look-up's own handler
+    return;  // not a terminating signal
   static char buf[4096];
   int efd = errfile != nullptr ? fileno(errfile) : 2;
   size_t len = sigjoin(buf, sizeof(buf) - 1, commandname != nullptr ? commandname : "tallix",
@@ -328,16 +306,16 @@ void sighandler(int sig) {
     sigwrite(2, buf, len);
   }
   anywarns = true;
-  if (dnslock != nullptr) {
-    close(fileno(dnslock));
-    if (dnslockfile != nullptr && unlink(dnslockfile) != 0) {
+  int unlocked = dnssigunlock();
+  if (unlocked != 0) {
+    if (unlocked < 0) {
       if (warn_args != nullptr && strchr(warn_args, 'F') != nullptr) {
         len = sigjoin(buf, sizeof(buf) - 1, commandname,
                       ": Warning F: Trouble deleting DNS lock file ", dnslockfile, nullptr);
         buf[len++] = '\n';
         sigwrite(efd, buf, len);
       }
-    } else if (dnslockfile != nullptr && debug_args != nullptr && strchr(debug_args, 'F') != nullptr) {
+    } else if (debug_args != nullptr && strchr(debug_args, 'F') != nullptr) {
       len = sigjoin(buf, sizeof(buf) - 1, "F: Deleting DNS lock file ", dnslockfile, nullptr, nullptr);
       buf[len++] = '\n';
       sigwrite(efd, buf, len);

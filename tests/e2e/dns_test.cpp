@@ -1,0 +1,79 @@
+// End-to-end tests of reverse DNS: the lock file of DNS WRITE over a whole run, and backing off when another run holds it.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "e2e.h"
+
+struct Dnsrun : E2E {
+  void config(const std::string &level, const std::string &logfile) {
+    write("tallix.cfg", "DNS " + level + "\nDNSFILE " + path("dnscache") + "\nDNSLOCKFILE " +
+                            path("dnslock") + "\nDEBUG F\nERRLINELENGTH 0\nLOGFILE " + logfile + "\n");
+  }
+  static bool has(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+  }
+};
+
+TEST_F(Dnsrun, WriteHoldsTheLockForTheRun) {
+  config("WRITE", "empty.log");
+  write("empty.log", "");
+  write("dnscache", "");
+  RunResult r = run({});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(has(r.err, "F: Creating " + path("dnslock") + " as DNS lock file\n")) << r.err;
+  EXPECT_TRUE(has(r.err, "F: Opening " + path("dnscache") + " as DNS output file\n")) << r.err;
+  EXPECT_TRUE(has(r.err, "F: Closing DNS output file " + path("dnscache") + "\nF: Deleting DNS lock file " +
+                             path("dnslock") + "\n"))
+      << r.err;
+  EXPECT_FALSE(exists("dnslock"));
+}
+
+// The lock exists with mode 0600 while the run reads its logfile, and a
+// terminating signal still removes it.
+TEST_F(Dnsrun, SignalRemovesTheLock) {
+  config("WRITE", "-");
+  std::atomic<int> mode(-1);
+  std::atomic<bool> stop(false);
+  std::string lock = path("dnslock");
+  std::thread watch([&] {
+    while (!stop && mode < 0) {
+      struct stat st;
+      if (stat(lock.c_str(), &st) == 0)
+        mode = (int)(st.st_mode & 07777);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  RunOpts o;
+  o.keep_stdin_open = true;
+  o.sigs = {{SIGTERM, 700}};
+  RunResult r = run({}, o);
+  stop = true;
+  watch.join();
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(mode, 0600);
+  EXPECT_TRUE(has(r.err, "Received termination signal: exiting\nF: Deleting DNS lock file " + lock + "\n"))
+      << r.err;
+  EXPECT_FALSE(exists("dnslock"));
+}
+
+// A second run that finds the lock reads the cache file but writes
+// nothing, and leaves the other run's lock alone.
+TEST_F(Dnsrun, SecondRunBacksOff) {
+  config("WRITE", "empty.log");
+  write("empty.log", "");
+  write("dnslock", "held\n");
+  write("dnscache", "");
+  RunResult r = run({});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(has(r.err, "Warning F: DNS lock file " + path("dnslock") +
+                             " already exists: backing off to DNS LOOKUP\n"))
+      << r.err;
+  EXPECT_FALSE(has(r.err, "as DNS output file")) << r.err;
+  EXPECT_FALSE(has(r.err, "Deleting DNS lock file")) << r.err;
+  EXPECT_EQ(read("dnslock"), "held\n");
+  EXPECT_EQ(read("dnscache"), "");
+}
