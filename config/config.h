@@ -103,6 +103,9 @@ extern bool wantitem[INP_DATE + 1];
 void defaults(Options *op);
 void correct(Options *op);
 void finalinit(Options *op);
+/* The counting plan: per item type the counters held, their map and the
+** three scoring programs, and the structures wired to them. */
+void countplan(Options *op);
 
 /* ---- language files (lang.cpp) ----
 ** A language file holds the character-set name, 7 day names (Sunday

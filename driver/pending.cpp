@@ -41,3 +41,6 @@ void report_logformat(FILE *outf, Logformat *format, bool) {
 // What the run counts: everything.
 bool wantitem[INP_DATE + 1] = {true, true, true, true, true, true,
                                true, true, true, true, true, true};
+
+/* ---- counting plan (config): nothing held yet ---- */
+void countplan(Options *) {}

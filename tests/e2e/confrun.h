@@ -1,7 +1,8 @@
 // confrun.h: the fixture of the configuration-file and command-line cases:
 // the program runs as "tallix" found through PATH, so that messages wrap
 // the same in every temporary directory, beside an empty tallix.cfg and an
-// empty logfile.log (the built-in logfile).
+// empty logfile.log (the built-in logfile). Pie charts are switched off
+// first: with OUTFILE stdout they would draw a warning of their own.
 #ifndef TALLIX_E2E_CONFRUN_H
 #define TALLIX_E2E_CONFRUN_H
 
@@ -12,17 +13,18 @@
 
 struct ConfRun : E2E {
   RunOpts o;
+  const std::string nocharts = "ALLCHART OFF\n";
   void SetUp() override {
     E2E::SetUp();
     o.argv0 = "tallix";
     o.env = {{"PATH", dir}};
-    write("tallix.cfg", "");
+    write("tallix.cfg", nocharts);
     write("logfile.log", "");
   }
   RunResult cl(const std::vector<std::string> &args) { return run(args, o); }
   // Run with `cfg` as the default configuration file.
   RunResult conf(const std::string &cfg, const std::vector<std::string> &args = {}) {
-    write("tallix.cfg", cfg);
+    write("tallix.cfg", nocharts + cfg);
     return run(args, o);
   }
 };

@@ -30,7 +30,7 @@ TEST_F(E2E, HelpAndVersionWordsAnywhere) {
 }
 
 TEST_F(E2E, RunWithNoFilesExitsZero) {
-  write("tallix.cfg", "");
+  write("tallix.cfg", "ALLCHART OFF\n");  // charts to stdout would draw a warning
   write("logfile.log", "");  // the built-in LOGFILE, empty
   RunResult r = run({});
   EXPECT_EQ(r.status, 0);
@@ -69,7 +69,9 @@ TEST_F(E2E, DefaultConfigurationFileSwitch) {
   write("x.log", "");
   write("y.log", "");
   for (auto &c : cases) {
-    RunResult r = run(c.args, o);
+    std::vector<std::string> args = c.args;
+    args.push_back("+CALLCHART OFF");  // charts to stdout would draw a warning
+    RunResult r = run(args, o);
     std::string want;
     if (!c.toolong.empty())
       want = e2e_banner("tallix") + "tallix: Warning C: Command line argument " + c.toolong +
@@ -96,14 +98,14 @@ TEST_F(E2E, CommandPathFromPathAndLinks) {
   RunOpts o;
   o.argv0 = "tallix";
   o.env = {{"PATH", dir + "/notexec:" + dir + "/nosuchdir:" + dir + "/adir:" + dir + "/bin"}};
-  RunResult r = run({}, o);
+  RunResult r = run({"+CALLCHART OFF"}, o);  // charts to stdout would draw a warning
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, nocfg(dir));
 
   // With a "/" in its name the program resolves the name itself.
   o.argv0 = "./bin/tallix";
   o.env = {};
-  r = run({}, o);
+  r = run({"+CALLCHART OFF"}, o);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, nocfg(dir, "./bin/tallix"));
 }
