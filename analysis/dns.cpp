@@ -235,53 +235,58 @@ static bool recvby(unsigned char *buf, size_t len, long long deadline) {
 
 /* Ask the child for the name of `addr`, waiting at most DNSTIMEOUT seconds
 ** (0: as long as the resolver takes). On a time-out or any trouble with
-** the child it is killed; the look-up has failed. */
-static bool askresolver(const struct in_addr *addr, char *host) {
+** the child it is killed and the look-up has failed. 1 resolved, 0 failed,
+** -1 no child could be started: no look-up was made. */
+static int askresolver(const struct in_addr *addr, char *host) {
   bool sent = false;
   for (int attempt = 0; attempt < 2 && !sent; attempt++) {
     if (resolverpid < 0 && !startresolver())
-      return false;
+      return -1;
     sent = sendall(resolverfd, addr, sizeof(*addr));
     if (!sent)
       stopresolver();  // the child has gone: once more with a new one
   }
   if (!sent)
-    return false;
+    return -1;
   long long deadline = dnstimeout > 0 ? nowms() + 1000LL * dnstimeout : -1;
   unsigned char head[2];
   if (!recvby(head, 2, deadline)) {
     stopresolver();
-    return false;
+    return 0;
   }
   size_t len = ((size_t)head[0] << 8) | head[1];
   if (len >= NI_MAXHOST || !recvby((unsigned char *)host, len, deadline)) {
     stopresolver();
-    return false;
+    return 0;
   }
   host[len] = '\0';
-  return len > 0;
+  return len > 0 ? 1 : 0;
 }
 
 /* ---- look-ups ---- */
 
-bool dnsresolve(char *name, int level) {
+// dnsresolve, telling a failed look-up (0) from none made (-1).
+static int resolve(char *name, int level) {
   if (level < 2)
-    return false;
+    return 0;
   debug('D', "Looking up %s:", name);
   struct in_addr addr;
   char host[NI_MAXHOST];
-  if (inet_pton(AF_INET, name, &addr) == 1 && askresolver(&addr, host)) {
+  int rc = inet_pton(AF_INET, name, &addr) == 1 ? askresolver(&addr, host) : 0;
+  if (rc == 1) {
     size_t len = strlen(host);
     if (len > BLOCKSIZE - 1)
       len = BLOCKSIZE - 1;
     memcpy(name, host, len);
     name[len] = '\0';
     debug('D', "  resolved to %s", name);
-    return true;
+  } else {
+    debug('D', "  can't resolve");
   }
-  debug('D', "  can't resolve");
-  return false;
+  return rc;
 }
+
+bool dnsresolve(char *name, int level) { return resolve(name, level) == 1; }
 
 void do_dns(char *name, char *result, int level) {
   bool isnew;
@@ -295,12 +300,15 @@ void do_dns(char *name, char *result, int level) {
       strcpy(name, (char *)e->aux);
     return;
   }
-  if (dnsresolve(name, level)) {
+  int rc = resolve(name, level);
+  if (rc == 1) {
     e->aux = poolstrdup(&xmemman, name);
     dnsappend(e->name, name);
-  } else {
+  } else if (rc == 0) {
     dnsappend(e->name, nullptr);
   }
+  // With no resolver process the address is not known to fail: it stays
+  // unresolved for this run but is not written as a failure.
 }
 
 /* ---- reading the cache file ---- */

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -318,6 +319,25 @@ TEST_F(Dns, WriteBacksOffWithoutTheLock) {
   }
   dnslockfile = (char *)lock.c_str();
   dnsfile = (char *)cache.c_str();
+}
+
+// When no resolver process can be started the address stays numeric but
+// is not written down as one that fails to resolve.
+TEST_F(Dns, NoResolverProcessWritesNothing) {
+  EXPECT_EXIT(
+      {
+        dnslevel = 3;
+        dnsinit();
+        int next = dup(0);  // the lowest free descriptor
+        close(next);
+        struct rlimit rl;
+        rl.rlim_cur = rl.rlim_max = (rlim_t)next + 1;  // room for one more, not two
+        setrlimit(RLIMIT_NOFILE, &rl);
+        bool numeric = lookup("10.0.0.1") == "10.0.0.1";
+        bool unwritten = slurp(cache).empty();
+        _exit(numeric && unwritten ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // A fatal error or a terminating signal during the run still gives up the
