@@ -300,5 +300,7 @@ struct Logformat;
 // Count one record that a format of the logfile's list has read; its
 // fields are in the value pools and the item globals.
 void process_data(Logfile *lf, Options *op, Logformat *format);
+// Forget the previous line's entries (before counting into other tables).
+void process_forget(void);
 
 #endif

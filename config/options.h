@@ -88,6 +88,10 @@ struct Options {
   unsigned char prog[ITEM_NUMBER][3][SCOREPROGLEN] = {};
   unsigned char datacols[ITEM_NUMBER][DATASETS] = {};
   unsigned int ndata[ITEM_NUMBER] = {};
+  // reports fed line by line for items at LOWMEM 3: trees, then derived
+  // sets; each list ends with REP_NUMBER
+  unsigned char treereps[6] = {REP_NUMBER};
+  unsigned char dervreps[5] = {REP_NUMBER};
   /* item lists for output */
   Hashentry **items = nullptr;    // the six tables as lists, after unhashall
   Hashentry **leftout = nullptr;  // per type, the items a report leaves out
@@ -118,8 +122,10 @@ struct Options {
   Totals totals = {};  // sums of every closed input's counters
   /* memory levels, case */
   char *dirsuffix = nullptr;               // DIRSUFFIX
+  unsigned int dirsufflen = 0;             // its length, for aliasing
   unsigned char lowmem[ITEM_NUMBER] = {};  // 0 to 3 per item type (VHOSTLOWMEM ...)
   unsigned char filecase = 0, usercase = 0;  // CASE, USERCASE: 1 without regard to case
+  unsigned int dayslots = 1;  // time slots per day in the day blocks: 1, 24, 96 or 288
   Strlist *conffilelist = nullptr;  // configuration files read, in order
 };
 

@@ -15,21 +15,6 @@
 /* ---- organisation levels (reports) ---- */
 Strpairlist *domlevels[DOMLEVELS];
 
-/* ---- record processing: counts by status code only ---- */
-void process_data(Logfile *lf, Options *, Logformat *) {
-  if (code == 0 || code >= 600)
-    lf->nostatus++;
-  else if (code < 200)
-    lf->info++;
-  else if (code < 300) {
-    lf->succ++;
-    lf->bytes += bytes;
-  } else if (code < 400)
-    lf->redir++;
-  else
-    lf->fail++;
-}
-
 /* ---- settings report: one line per format ---- */
 void report_logformat(FILE *outf, Logformat *format, bool) {
   fprintf(outf, "    Logfile format:\n");
@@ -41,6 +26,3 @@ void report_logformat(FILE *outf, Logformat *format, bool) {
 // What the run counts: everything.
 bool wantitem[INP_DATE + 1] = {true, true, true, true, true, true,
                                true, true, true, true, true, true};
-
-/* ---- counting plan (config): nothing held yet ---- */
-void countplan(Options *) {}

@@ -1,0 +1,362 @@
+// process.cpp: record processing: each line read from a logfile is classified, filtered, aliased and counted into the logfile's counters, the distributions, the day buckets and the item tables.
+#include <cstring>
+
+#include "config/config.h"
+
+/* The entry of the previous line per item, for items at LOWMEM 0: a name
+** repeated on the next line skips even the hash lookup. */
+static Hashentry *gp[ITEM_NUMBER];
+
+void process_forget(void) { memset(gp, 0, sizeof(gp)); }
+
+/* Which value pools a format's chain writes on every line it reads: a
+** pool that this line did not write must not be touched, because its
+** current string may be a name that a table keeps. Worked out once per
+** format; the formats never change while they are read. */
+enum { POOL_QUERY = ITEM_NUMBER, POOL_HOST2, POOL_NUMBER };
+struct Fmtpools {
+  const Logformat *format;
+  bool stores[POOL_NUMBER];
+};
+static Fmtpools fp;
+
+static void fmtpools(const Logformat *format) {
+  fp.format = format;
+  memset(fp.stores, 0, sizeof(fp.stores));
+  for (const Inputformat *e = format->form; e != nullptr && e->inpfns != nullptr; e = e->next) {
+    const Inputfns *row = e->inpfns;
+    if (row->type < ITEM_NUMBER && row->target == &mm[row->type])
+      fp.stores[row->type] = true;
+    else if (row->type == INP_QUERY && row->target == &mmq)
+      fp.stores[POOL_QUERY] = true;
+    else if (row->type == INP_HOST2 && row->target == &mms)
+      fp.stores[POOL_HOST2] = true;
+  }
+}
+
+// Abandon the value just parsed into a pool: its free position goes back.
+static inline void discard(Memman *m) { m->next_pos = m->curr_pos; }
+
+// Abandon the values of items `from` to 5 and the query and secondary host.
+static void discardrest(int from) {
+  for (int i = from; i < ITEM_NUMBER; i++)
+    if (fp.stores[i])
+      discard(&mm[i]);
+  if (fp.stores[POOL_QUERY])
+    discard(&mmq);
+  if (fp.stores[POOL_HOST2])
+    discard(&mms);
+}
+
+// The whole line is corrupt: give up its values and report it.
+static void corrupt(Logfile *lf, const char *reason, int from) {
+  discardrest(from);
+  corrupt_line(lf, reason, -1);
+}
+
+static inline bool blankvalue(const char *v) { return v[0] == '\0' || (v[0] == '-' && v[1] == '\0'); }
+
+// The band of a distribution that a value falls in: the first whose
+// threshold is not below it, or the end band.
+static Arraydata *band(Arraydata *a, double value) {
+  while (a->threshold >= -0.5 && a->threshold < value)
+    a++;
+  return a;
+}
+
+static inline void banddates(Arraydata *b, unsigned long long datecode) {
+  if (datecode > b->lastdate)
+    b->lastdate = datecode;
+  if (datecode != 0 && datecode < b->firstdate)  // no date is not an earlier date
+    b->firstdate = datecode;
+}
+
+// A successful request into a file-size or processing-time band.
+static void bandscore(Arraydata *arr, double value, unsigned long long datecode, bool in7, bool page,
+                      double b) {
+  if (arr == nullptr)
+    return;
+  Arraydata *x = band(arr, value);
+  x->reqs++;
+  x->reqs7 += in7;
+  x->pages += page;
+  x->pages7 += (page && in7);
+  x->bytes += b;
+  if (in7)
+    x->bytes7 += b;
+  banddates(x, datecode);
+}
+
+/* Items at LOWMEM 3 are not kept: each of their tree and derived reports
+** is fed the line's value straight away, through the dummy item filled
+** with this request's counts by the item's counter map. */
+static void directfeed(const Options *op, const unsigned char *reps, char *const *values,
+                       const bool *marked, unsigned long long datecode, bool in7, bool page,
+                       double b) {
+  for (const unsigned char *r = reps; *r != REP_NUMBER; r++) {
+    int t = rep2type[*r];
+    if (!marked[t])
+      continue;
+    const unsigned char *map = op->datacols[t];
+    Hashdata *d = dummy_item->own;
+    dummy_item->name = values[t];
+    if (map[REQUESTS] != UNSET)
+      d->data[map[REQUESTS]] = 1;
+    if (map[REQUESTS7] != UNSET)
+      d->data[map[REQUESTS7]] = in7;
+    if (map[PAGES] != UNSET)
+      d->data[map[PAGES]] = page;
+    if (map[PAGES7] != UNSET)
+      d->data[map[PAGES7]] = (page && in7);
+    if (map[SUCCDATE] != UNSET)
+      d->data[map[SUCCDATE]] = datecode;
+    if (map[SUCCFIRSTD] != UNSET)
+      d->data[map[SUCCFIRSTD]] = datecode;
+    d->bytes = b;
+    d->bytes7 = in7 ? b : 0.0;
+    /* TREES AND DERIVED SETS: when they land, a tree report (repistree)
+    ** cuts the name with its tree's splitter and calls treefind(pieces,
+    ** tree, dummy_item, splitter, 0, 1, 0, tree pool, op->prog[t][PROG_SUCC],
+    ** op->ndata[t]); a derived report calls makederived(set, dummy_item,
+    ** nullptr, searchconv, keepcase, *r, op->prog[t][PROG_SUCC], op->ndata[t]). */
+  }
+}
+
+void process_data(Logfile *lf, Options *op, Logformat *format) {
+  if (format != fp.format)
+    fmtpools(format);
+  const unsigned char *st = format->count;
+  Dateman *dm = &op->dman;
+
+  // Unknown status word: counted as no status and nothing else.
+  if (st[INP_CODE] != 0 && code >= SC_NUMBER) {
+    discardrest(0);
+    lf->nostatus++;
+    return;
+  }
+  bool unwanted = st[INP_CODE] != 0 && op->statusclass[code] == UNWANTED;
+
+  unsigned long long datecode = 0;
+  if (!unwanted && st[INP_DATE] != 0) {
+    int r;
+    if (st[INP_UNIXTIME] != 0)
+      r = wantunixtime(&datecode, dm, unixtime, lf->tz);
+    else {
+      unsigned int h = hour;
+      if (st[INP_AM] != 0) {
+        if (h > 12) {
+          corrupt(lf, "Hour greater than 12", 0);
+          return;
+        }
+        if (h == 12)
+          h = 0;
+        if (am == 'p')
+          h += 12;
+      }
+      r = wantdate(&datecode, dm, h, minute, date, month, year, lf->tz);
+    }
+    if (r < 0) {
+      corrupt(lf, "Corrupt date or time", 0);
+      return;
+    }
+    if (r == 0)
+      unwanted = true;
+  }
+
+  Hashdata *data[ITEM_NUMBER];
+  char *values[ITEM_NUMBER] = {};
+  bool direct[ITEM_NUMBER] = {};
+  int P = -1;  // the page flag, until the file decides it
+  for (int i = 0; i < ITEM_NUMBER; i++) {
+    if (unwanted) {
+      discardrest(i);
+      lf->unwanted++;
+      return;
+    }
+    Memman *pool = &mm[i];
+    if (i == ITEM_HOST && fp.stores[POOL_HOST2]) {
+      if (st[ITEM_HOST] != 0 && fp.stores[ITEM_HOST])
+        prealiasS(pool, &mms);
+      else
+        discard(&mms);
+    }
+    Include *rules = op->wanthead[i];
+    if (st[i] == 0 || !fp.stores[i] || blankvalue(pool->curr_pos)) {
+      if (fp.stores[i])
+        discard(pool);
+      data[i] = blank_entry;
+      if (!included("", 0, rules))
+        unwanted = true;
+      continue;
+    }
+    if (i == ITEM_FILE || i == ITEM_REFERRER) {
+      int r = (i == ITEM_FILE)
+                  ? prealias(pool, &mm[ITEM_VHOST], data[ITEM_VHOST],
+                             fp.stores[POOL_QUERY] ? &mmq : nullptr, op->filecase != 0, lf->prefix,
+                             lf->prefixlen, lf->pvpos, op->argsinc)
+                  : prealias(pool, nullptr, nullptr, nullptr, false, nullptr, 0, -1, op->refargsinc);
+      if (r < 0) {
+        corrupt(lf, r == -1 ? "%v in file prefix but no VHOST in line" : "Filename too long", i);
+        return;
+      }
+    }
+    char *name = pool->curr_pos;
+    unsigned char level = op->lowmem[i];
+    if (level == 0) {
+      Hashentry *e = gp[i];
+      if (e != nullptr && strcmp(e->name, name) == 0)
+        discard(pool);
+      else {
+        e = hashfind(pool, &op->hash[i], op->ndata[i], rules, -1, op->pageinc, op->aliashead[i],
+                     op->dirsuffix, op->dirsufflen, op->usercase != 0, 0, 0, i, false);
+        gp[i] = e;
+      }
+      data[i] = e->other;
+    } else if (level == 1) {
+      int r = do_alias(name, &amemman, op->aliashead[i], op->dirsuffix, op->dirsufflen,
+                       op->usercase != 0, 0, 0, i);
+      if (r < 0) {
+        discard(pool);
+        data[i] = included("", 0, rules) ? blank_entry : unwanted_entry;
+      } else {
+        Memman *from = pool;
+        if (r > 0) {
+          discard(pool);
+          from = &amemman;
+        }
+        data[i] = hashfind(from, &op->hash[i], op->ndata[i], rules, -1, op->pageinc,
+                           op->aliashead[i], op->dirsuffix, op->dirsufflen, op->usercase != 0, 0,
+                           0, i, true)
+                      ->own;
+      }
+    } else {
+      int r = do_alias(name, &amemman, op->aliashead[i], op->dirsuffix, op->dirsufflen,
+                       op->usercase != 0, 0, 0, i);
+      if (r < 0) {
+        discard(pool);
+        if (!included("", 0, rules)) {
+          unwanted = true;
+          continue;
+        }
+        data[i] = blank_entry;
+        if (i == ITEM_FILE)
+          P = 0;
+        continue;
+      }
+      if (r > 0) {  // the new name replaces the value in its pool
+        discard(pool);
+        name = poolstrdup(pool, amemman.curr_pos);
+        discard(&amemman);
+      }
+      int ispage = pageq(name, op->pageinc, i);
+      if (i == ITEM_FILE)
+        P = ispage;
+      if (!included(name, ispage, rules)) {
+        discard(pool);
+        unwanted = true;
+        continue;
+      }
+      if (level == 2)
+        data[i] = hashfind(pool, &op->hash[i], op->ndata[i], rules, ispage, op->pageinc,
+                           op->aliashead[i], op->dirsuffix, op->dirsufflen, op->usercase != 0, 0,
+                           0, i, true)
+                      ->own;
+      else {  // not kept: the value stays readable until the next line
+        data[i] = blank_entry;
+        direct[i] = true;
+        values[i] = name;
+        discard(pool);
+      }
+    }
+    if (data[i] == unwanted_entry)
+      unwanted = true;
+  }
+  if (fp.stores[POOL_QUERY])
+    discard(&mmq);  // left over when the file was blank
+  if (unwanted) {
+    lf->unwanted++;
+    return;
+  }
+
+  if (datecode != 0 && datecode < lf->from)
+    lf->from = datecode;
+  if (datecode > lf->to)
+    lf->to = datecode;
+
+  bool in7 = inlast7(dm, datecode);
+  if (P < 0)
+    P = data[ITEM_FILE]->ispage;
+  bool page = P != 0;
+  double b = st[INP_BYTES] != 0 ? bytes : 0.0;
+
+  unsigned char cls;
+  if (st[INP_CODE] == 0) {
+    cls = SUCCESS;
+    if (st[ITEM_FILE] == 2) {
+      lf->succ++;
+      lf->succ7 += in7;
+      lf->page += page;
+      lf->page7 += (page && in7);
+    } else {
+      lf->nostatus++;
+      lf->nostatus7 += in7;
+    }
+  } else {
+    cls = code < 200 ? (unsigned char)INFO : op->statusclass[code];
+    switch (cls) {
+      case SUCCESS:
+        lf->succ++;
+        lf->succ7 += in7;
+        lf->page += page;
+        lf->page7 += (page && in7);
+        break;
+      case FAILURE:
+        lf->fail++;
+        lf->fail7 += in7;
+        break;
+      case REDIRECT:
+        lf->redir++;
+        lf->redir7 += in7;
+        break;
+      default:
+        cls = INFO;
+        lf->info++;
+        lf->info7 += in7;
+        break;
+    }
+  }
+
+  if (st[INP_CODE] == 2 && op->arraydata[1] != nullptr) {
+    Arraydata *x = band(op->arraydata[1], (double)code);
+    x->reqs++;
+    x->reqs7 += in7;
+    banddates(x, datecode);
+  }
+
+  if (cls == SUCCESS) {
+    if (st[INP_DATE] == 2)
+      datehash(datecode, dm, 1, page, op->dayslots, b);
+    if (st[INP_BYTES] == 2) {
+      bandscore(op->arraydata[0], b, datecode, in7, page, b);
+      lf->bytes += b;
+      if (in7)
+        lf->bytes7 += b;
+    }
+    if (st[INP_PROCTIME] == 2)
+      bandscore(op->arraydata[2], (double)proctime, datecode, in7, page, b);
+    if (op->treereps[0] != REP_NUMBER)
+      directfeed(op, op->treereps, values, direct, datecode, in7, page, b);
+    if (op->dervreps[0] != REP_NUMBER)
+      directfeed(op, op->dervreps, values, direct, datecode, in7, page, b);
+  }
+
+  if (cls == INFO)
+    return;
+  int prog = cls == SUCCESS ? PROG_SUCC : cls == FAILURE ? PROG_FAIL : PROG_REDIR;
+  const unsigned long long counts[CNT_NUMBER] = {1, in7, (unsigned long long)page,
+                                                 (unsigned long long)(page && in7), datecode,
+                                                 datecode};
+  for (int i = 0; i < ITEM_NUMBER; i++)
+    if (st[i] == 2 && data[i] != blank_entry)
+      hashscore(data[i], counts, op->prog[i][prog], prog, b);
+}
