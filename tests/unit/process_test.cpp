@@ -57,7 +57,7 @@ struct Proc : ::testing::Test {
     process_forget();
   }
   // Read `file` as the driver does, with format list `format`.
-  void readfile(const char *file, const char *format) {
+  void readfile(const char *file, const char *format, const char *prefix = nullptr) {
     Logformat *list = nullptr;
     std::string f = format;
     configlogfmt(&list, (char *)"LOGFORMAT", f.data(), nullptr, 1);
@@ -65,7 +65,15 @@ struct Proc : ::testing::Test {
     lf.name = (char *)file;
     lf.format = list;
     lf.pvpos = -1;
+    if (prefix != nullptr) {
+      lf.prefix = (char *)prefix;
+      lf.prefixlen = strlen(prefix);
+      const char *v = strstr(prefix, "%v");
+      lf.pvpos = v == nullptr ? -1 : (int)(v - prefix);
+    }
     Warncapture cap;
+    char *debugs = debug_args;
+    debug_args = (char *)"C";  // corrupt lines with their reasons
     ASSERT_TRUE(logfile_init(&lf));
     for (;;) {
       record_start = pos;
@@ -90,14 +98,17 @@ struct Proc : ::testing::Test {
     Logfile *keep = lf.next;
     my_lfclose(&lf, nullptr, nullptr, "logfile", &first, &last, &op->totals);
     lf.next = keep;
+    diagnostics = cap.text();
+    debug_args = debugs;
 
   }
-  void read(const std::string &text, const char *format = CLF) {
+  void read(const std::string &text, const char *format = CLF, const char *prefix = nullptr) {
     FILE *f = fopen(path, "w");
     fputs(text.c_str(), f);
     fclose(f);
-    readfile(path, format);
+    readfile(path, format, prefix);
   }
+  std::string diagnostics;
   // The block an item counts into, or null when the table lacks it.
   Hashdata *item(int t, const char *name) {
     Hashtable *h = op->hash[t];
@@ -154,6 +165,7 @@ TEST_F(Proc, ExcludedStatusIsUnwantedBeforeTheDateIsChecked) {
        "h - - [19/May/2015:10:00:00 +0000] \"GET /y HTTP/1.0\" 404 10\n");
   EXPECT_EQ(lf.unwanted, 2u);
   EXPECT_EQ(lf.corrupt, 1u);
+  EXPECT_NE(diagnostics.find("200 10\nC:   (Corrupt date or time)"), std::string::npos) << diagnostics;
   EXPECT_EQ(lf.succ + lf.fail, 0u);
   EXPECT_EQ(op->hash[ITEM_FILE]->n, 0u);
   EXPECT_EQ(band(1, 404)->reqs, 0u);
@@ -171,6 +183,8 @@ TEST_F(Proc, TwelveHourClock) {
   EXPECT_EQ(count(ITEM_FILE, "/one", SUCCDATE), dcode(19, 5, 2015, 13, 0));
   EXPECT_EQ(item(ITEM_FILE, "/thirteen"), nullptr);
   EXPECT_EQ(lf.corrupt, 1u);
+  EXPECT_NE(diagnostics.find("13:00p /thirteen 200\nC:   (Hour greater than 12)"), std::string::npos)
+      << diagnostics;
   EXPECT_EQ(lf.succ, 3u);
 }
 
@@ -330,6 +344,17 @@ TEST_F(Proc, ValuesOfCountedLinesAreGivenBack) {
       EXPECT_LE(blocks(&mm[t]), before[t] + 1) << "item " << t << " level " << level;
     EXPECT_LE(blocks(&amemman), abefore + 1) << "level " << level;
   }
+}
+
+TEST_F(Proc, FilePrefixWithTheVirtualHost) {
+  prepare(dcode(20, 5, 2015, 12, 0));
+  read("www.a.example /x 200\n- /y 200\n", "%v %r %c", "http://%v");
+  EXPECT_EQ(lf.succ, 1u);
+  EXPECT_EQ(lf.corrupt, 1u);
+  EXPECT_NE(diagnostics.find("(%v in file prefix but no VHOST in line)"), std::string::npos)
+      << diagnostics;
+  EXPECT_EQ(count(ITEM_FILE, "http://www.a.example/x", REQUESTS), 1u);
+  EXPECT_EQ(op->hash[ITEM_FILE]->n, 1u);
 }
 
 // Per-name request counts of one item table (names with a block of their own).
