@@ -77,3 +77,72 @@ TEST_F(Dnsrun, SecondRunBacksOff) {
   EXPECT_EQ(read("dnslock"), "held\n");
   EXPECT_EQ(read("dnscache"), "");
 }
+
+// Numeric hosts of a logfile through the cache file and the resolver; only
+// 127.0.0.1 is ever looked up, which the hosts file answers.
+struct Dnslog : Dnsrun {
+  std::string line(const std::string &host) {
+    return host + " - - [17/May/2015:10:05:03 +0000] \"GET /index.html HTTP/1.1\" 200 123 \"-\" \"x\"\n";
+  }
+  // Records are dated in minutes since 1 January 1970 UTC.
+  std::string now() { return std::to_string(time(nullptr) / 60); }
+  void SetUp() override {
+    Dnsrun::SetUp();
+    write("access.log", line("127.0.0.1") + line("10.0.0.1") + line("127.0.0.1") + line("10.0.0.2"));
+  }
+};
+
+TEST_F(Dnslog, ReadUsesTheFileOnly) {
+  config("READ", "access.log");
+  std::string cache = now() + " 10.0.0.1 one.example\n";
+  write("dnscache", cache);
+  write("tallix.cfg", read("tallix.cfg") + "DEBUG DF\n");
+  RunResult r = run({});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(has(r.err, "F: Opening " + path("dnscache") + " as DNS input file\n")) << r.err;
+  EXPECT_FALSE(has(r.err, "Looking up")) << r.err;
+  EXPECT_FALSE(has(r.err, "DNS lock file")) << r.err;
+  EXPECT_EQ(read("dnscache"), cache);
+}
+
+TEST_F(Dnslog, LookupAsksOncePerAddress) {
+  config("LOOKUP", "access.log");
+  // Known addresses are not asked about, failures included.
+  std::string cache = now() + " 10.0.0.1 one.example\n" + now() + " 10.0.0.2 *\n";
+  write("dnscache", cache);
+  write("tallix.cfg", read("tallix.cfg") + "DEBUG D\n");
+  RunResult r = run({});
+  EXPECT_EQ(r.status, 0);
+  std::string asked = "D: Looking up 127.0.0.1:\nD:   resolved to localhost\n";
+  size_t at = r.err.find(asked);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Looking up", at + asked.size()), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Looking up"), at + 3) << r.err;
+  EXPECT_EQ(read("dnscache"), cache);
+}
+
+TEST_F(Dnslog, WriteAppendsWhatItLearns) {
+  config("WRITE", "access.log");
+  // A stale record of 127.0.0.1 is looked up again; 10.0.0.1 and 10.0.0.2
+  // are known.
+  std::string cache = "1000 127.0.0.1 old.example\n" + now() + " 10.0.0.1 one.example\n" + now() +
+                      " 10.0.0.2 *\n";
+  write("dnscache", cache);
+  write("tallix.cfg", read("tallix.cfg") + "DNSGOODHOURS 1\nDEBUG D\n");
+  long before = time(nullptr) / 60;
+  RunResult r = run({});
+  long after = time(nullptr) / 60;
+  EXPECT_EQ(r.status, 0);
+  std::string asked = "D: Looking up 127.0.0.1:\nD:   resolved to localhost\n";
+  size_t at = r.err.find(asked);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Looking up"), at + 3) << r.err;
+  EXPECT_EQ(r.err.find("Looking up", at + asked.size()), std::string::npos) << r.err;
+  std::string text = read("dnscache");
+  ASSERT_EQ(text.substr(0, cache.size()), cache);
+  std::string added = text.substr(cache.size());
+  long t = atol(added.c_str());
+  EXPECT_TRUE(t >= before && t <= after) << added;
+  EXPECT_EQ(added, std::to_string(t) + " 127.0.0.1 localhost\n");
+  EXPECT_FALSE(exists("dnslock"));
+}
