@@ -28,5 +28,5 @@ done
 clang++ $flags fuzz/"$target"_fuzz.cpp $objs $libs -o fuzz/build/"$target"_fuzz
 seeds=""
 [ -d fuzz/seeds/"$target" ] && seeds=fuzz/seeds/"$target"
-exec fuzz/build/"$target"_fuzz -max_total_time="$secs" -max_len=100000 -rss_limit_mb=2048 -detect_leaks=0 -len_control=20 \
+ASAN_OPTIONS=detect_leaks=0 exec fuzz/build/"$target"_fuzz -max_total_time="$secs" -max_len=100000 -rss_limit_mb=2048 -detect_leaks=0 -len_control=20 \
   -artifact_prefix="$out"/ fuzz/corpus/"$target" $seeds
