@@ -5,7 +5,13 @@
 
 #include "driver/driver.h"
 
-Memman xmemman, amemman, mmq, mms;
+// Records need alignment 8 even before start-up sets the pools up.
+static Memman aligned8() {
+  Memman m;
+  m.align = 8;
+  return m;
+}
+Memman xmemman = aligned8(), amemman = aligned8(), mmq, mms;
 Memman mm[ITEM_NUMBER];
 
 void *xmalloc(size_t size) {

@@ -334,7 +334,8 @@ TEST_F(Dns, NoResolverProcessWritesNothing) {
         rl.rlim_cur = rl.rlim_max = (rlim_t)next + 1;  // room for one more, not two
         setrlimit(RLIMIT_NOFILE, &rl);
         bool numeric = lookup("10.0.0.1") == "10.0.0.1";
-        bool unwritten = slurp(cache).empty();
+        struct stat st;  // no descriptor is left to read the file with
+        bool unwritten = stat(cache.c_str(), &st) != 0 || st.st_size == 0;
         _exit(numeric && unwritten ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
