@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "analysis/analysis.h"
+#include "cache/cache.h"
 #include "config/config.h"
 #include "driver/driver.h"
 #include "input/input.h"
@@ -24,7 +25,10 @@ char *workspace = nullptr;
 bool vblesonly = false;
 unsigned long progressfreq = 0;
 
-static char errbuf[1024];  // line buffer of the error stream
+static char errbuf[1024];
+
+// Slots per day of the day blocks while a cache file is read or written.
+#define CACHESLOTS 288  // line buffer of the error stream
 
 /* The program's own file: a name with a "/" made absolute; otherwise the
 ** first directory of PATH holding an executable regular file of that name.
@@ -183,9 +187,8 @@ void progressline(unsigned long *lines, unsigned long *threshold) {
 ** totals, and closed with its summary (also when it could not be opened). */
 static void readcachefiles(Options *op) {
   for (Logfile *lf = op->inlist[1]; lf != nullptr; lf = lf->next) {
-    if (my_lfopen(lf, "cache file")) {
-      // readcache: merges the file into the item tables, dates and totals
-    }
+    if (my_lfopen(lf, "cache file"))
+      readcache(lf, op, CACHESLOTS);
     my_lfclose(lf, op->inlist[1], nullptr, "cache file", &op->dman.firsttime, &op->dman.lasttime,
                &op->totals);
   }
@@ -249,7 +252,8 @@ void run(Options *op) {
   readlogfiles(op);
   dnsclose();
   unhashall(op->hash, &op->items, &op->leftout);  // the item tables become lists
-  // outputcache: the cache file, unless CACHEOUTFILE is "none"
+  if (strcmp(op->outopts.cacheoutfile, "none") != 0)
+    outputcache(op->outopts.cacheoutfile, op, CACHESLOTS);
   // output: the report document, unless OUTPUT is NONE
   my_exit(0);
 }
