@@ -143,14 +143,25 @@ void outputcache(const char *path, Options *op, unsigned int slots) {
   else  // no dated request
     fprintf(f, "D\t0\t%llu\n", DATECODE_MAX);
 
-  // A cache-writing run keeps five-minute slots; any coarser run writes
-  // each slot as the first five minutes it covers.
+  /* A cache-writing run keeps five-minute slots. A coarser run writes
+  ** each slot as its first five minutes, kept inside the D line's range
+  ** so that the file reads back whole. */
   unsigned int step = (slots > 0 && slots <= 288) ? 288 / slots : 1;
   unsigned int day = dm->firstdate;
   for (const Daysdata *d = dm->first; d != nullptr; d = d->next, day++)
-    for (unsigned int s = 0; s < slots; s++)
-      if (d->reqs[s] > 0)
-        fprintf(f, "%u\t%u\t%llu\t%llu\t%.0f\n", day, s * step, d->reqs[s], d->pages[s], d->bytes[s]);
+    for (unsigned int s = 0; s < slots; s++) {
+      if (d->reqs[s] == 0)
+        continue;
+      unsigned long long t = (unsigned long long)day * MINS_PER_DAY + s * step * 5;
+      if (step > 1 && dm->firsttime <= dm->lasttime) {
+        if (t + 5 <= dm->firsttime)
+          t = dm->firsttime;
+        if (t > dm->lasttime)
+          t = dm->lasttime;
+      }
+      fprintf(f, "%u\t%u\t%llu\t%llu\t%.0f\n", day, (unsigned int)(t % MINS_PER_DAY) / 5, d->reqs[s],
+              d->pages[s], d->bytes[s]);
+    }
 
   for (int type = 0; type < ITEM_NUMBER; type++)
     writeitems(f, type, op->items != nullptr ? op->items[type] : nullptr, op->datacols[type],
@@ -377,14 +388,13 @@ static void scorecached(Hashdata *d, const unsigned char *program, int cls, unsi
 void hashbuild(Options *op, int type, const unsigned long long *data, double bytes, Memman *pool) {
   char *name = pool->curr_pos;
   Include *rules = op->wanthead[type];
-  unsigned int suflen = op->dirsuffix != nullptr ? (unsigned int)strlen(op->dirsuffix) : 0;
   Hashentry *e;
   switch (op->lowmem[type]) {
     case 0:
     case 1:
       // Cached names are already aliased: look them up as resolved names.
       e = hashfind(pool, &op->hash[type], op->ndata[type], rules, -1, op->pageinc, nullptr,
-                   op->dirsuffix, suflen, op->usercase != 0, 0, 0, type, true);
+                   op->dirsuffix, op->dirsufflen, op->usercase != 0, 0, 0, type, true);
       break;
     case 2: {
       int ispage = pageq(name, op->pageinc, type);
@@ -393,7 +403,7 @@ void hashbuild(Options *op, int type, const unsigned long long *data, double byt
         return;
       }
       e = hashfind(pool, &op->hash[type], op->ndata[type], rules, ispage, op->pageinc, nullptr,
-                   op->dirsuffix, suflen, op->usercase != 0, 0, 0, type, true);
+                   op->dirsuffix, op->dirsufflen, op->usercase != 0, 0, 0, type, true);
       break;
     }
     default: {

@@ -25,10 +25,7 @@ char *workspace = nullptr;
 bool vblesonly = false;
 unsigned long progressfreq = 0;
 
-static char errbuf[1024];
-
-// Slots per day of the day blocks while a cache file is read or written.
-#define CACHESLOTS 288  // line buffer of the error stream
+static char errbuf[1024];  // line buffer of the error stream
 
 /* The program's own file: a name with a "/" made absolute; otherwise the
 ** first directory of PATH holding an executable regular file of that name.
@@ -188,7 +185,7 @@ void progressline(unsigned long *lines, unsigned long *threshold) {
 static void readcachefiles(Options *op) {
   for (Logfile *lf = op->inlist[1]; lf != nullptr; lf = lf->next) {
     if (my_lfopen(lf, "cache file"))
-      readcache(lf, op, CACHESLOTS);
+      readcache(lf, op, op->dayslots);
     my_lfclose(lf, op->inlist[1], nullptr, "cache file", &op->dman.firsttime, &op->dman.lasttime,
                &op->totals);
   }
@@ -253,7 +250,7 @@ void run(Options *op) {
   dnsclose();
   unhashall(op->hash, &op->items, &op->leftout);  // the item tables become lists
   if (strcmp(op->outopts.cacheoutfile, "none") != 0)
-    outputcache(op->outopts.cacheoutfile, op, CACHESLOTS);
+    outputcache(op->outopts.cacheoutfile, op, op->dayslots);
   // output: the report document, unless OUTPUT is NONE
   my_exit(0);
 }

@@ -1,0 +1,155 @@
+// End-to-end tests of cache files: written from logs and read back alone or with more logs, compressed, to standard output, and the runs that must refuse or skip one.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "e2e.h"
+
+namespace {
+
+// The lines of the real sample log, from `from` (0-based), `n` of them.
+std::string sample(size_t from, size_t n) {
+  std::ifstream in("/work/shared/bench/apache_sample.log", std::ios::binary);
+  std::string l, s;
+  for (size_t i = 0; i < from + n && std::getline(in, l); i++)
+    if (i >= from)
+      s += l + "\n";
+  return s;
+}
+
+// Diagnostics with their wrapped lines joined again.
+std::string flat(std::string s) {
+  for (size_t at; (at = s.find("\n  ")) != std::string::npos;)
+    s.replace(at, 3, " ");
+  return s;
+}
+
+// No warning about the files or their lines.
+bool nofilewarning(const std::string &err) {
+  return err.find("Warning F") == std::string::npos && err.find("Warning L") == std::string::npos;
+}
+
+struct CacheRun : E2E {
+  void SetUp() override {
+    E2E::SetUp();
+    write("tallix.cfg", "OUTPUT NONE\n");
+  }
+  void sh(const std::string &cmd) {
+    ASSERT_EQ(std::system(("cd '" + dir + "' && " + cmd).c_str()), 0) << cmd;
+  }
+  // A run over `logs` (none: no logfile) and `caches`, writing `out`.
+  RunResult cacherun(const std::vector<std::string> &logs, const std::vector<std::string> &caches,
+                     const std::string &out, const std::vector<std::string> &more = {}) {
+    std::vector<std::string> args = {"+CCACHEOUTFILE " + path(out)};
+    for (const std::string &c : caches)
+      args.push_back("-U" + path(c));
+    if (logs.empty())
+      args.push_back("+CLOGFILE none");
+    for (const std::string &l : logs)
+      args.push_back(path(l));
+    args.insert(args.end(), more.begin(), more.end());
+    return run(args);
+  }
+};
+
+TEST_F(CacheRun, ReadBackAloneGivesTheSameFile) {
+  write("a.log", sample(0, 10000));
+  RunResult r = cacherun({"a.log"}, {}, "c1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::string c1 = read("c1");
+  ASSERT_EQ(c1.rfind("CACHE type 5 produced by tallix 6.0.12. Do not modify or delete!\nT\t", 0), 0u);
+  EXPECT_NE(c1.find("\n1\t"), std::string::npos);  // files
+  EXPECT_NE(c1.find("\n5\t"), std::string::npos);  // hosts
+  EXPECT_NE(c1.find("\nz\t"), std::string::npos);
+  EXPECT_NE(c1.find("\nc\t200\t"), std::string::npos);
+  struct stat st;
+  ASSERT_EQ(stat(path("c1").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // Read alone, plain and compressed: the same file again.
+  sh("gzip -c c1 > c1.gz && bzip2 -c c1 > c1.bz2 && zip -q c1.zip c1");
+  for (const char *in : {"c1", "c1.gz", "c1.bz2", "c1.zip"}) {
+    std::string out = std::string("again-") + in;
+    r = cacherun({}, {in}, out);
+    EXPECT_EQ(r.status, 0) << in << r.err;
+    EXPECT_TRUE(nofilewarning(r.err)) << in << r.err;
+    EXPECT_EQ(read(out), c1) << in;
+  }
+}
+
+// The first part's cache with the second part's log makes the cache of one
+// run over both parts.
+TEST_F(CacheRun, SplitRunsMakeTheSameCacheAsOneRun) {
+  write("first.log", sample(0, 4321));
+  write("second.log", sample(4321, 10000));
+  write("both.log", sample(0, 10000));
+  ASSERT_EQ(cacherun({"first.log"}, {}, "part").status, 0);
+  RunResult r = cacherun({"second.log"}, {"part"}, "joined");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_TRUE(nofilewarning(r.err)) << r.err;
+  ASSERT_EQ(cacherun({"both.log"}, {}, "whole").status, 0);
+  EXPECT_EQ(read("joined"), read("whole"));
+  // Two caches of the two parts read together, no logfile: the same again.
+  ASSERT_EQ(cacherun({"second.log"}, {}, "part2").status, 0);
+  ASSERT_EQ(cacherun({}, {"part", "part2"}, "joined2").status, 0);
+  EXPECT_EQ(read("joined2"), read("whole"));
+}
+
+// Each cache file is opened and closed with its summary like a logfile.
+TEST_F(CacheRun, CacheFileHasItsOwnSummary) {
+  write("a.log", sample(0, 300));
+  ASSERT_EQ(cacherun({"a.log"}, {}, "c1").status, 0);
+  RunResult r = cacherun({}, {"c1"}, "c2", {"+VFS"});
+  EXPECT_EQ(r.status, 0);
+  std::string c = path("c1");
+  EXPECT_NE(r.err.find("F: Opening " + c + " as cache file\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("F: Closing cache file " + c + "\nS: Successful requests: 295\n"
+                       "S: Redirected requests: 3\nS: Failed requests: 2\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("S: Earliest entry in cache file: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("F: Opening " + path("c2") + " as cache output file\nF: Closing " + path("c2")),
+            std::string::npos)
+      << r.err;
+}
+
+TEST_F(CacheRun, OutputFileRefusedOrSkipped) {
+  write("a.log", sample(0, 50));
+  write("exists", "keep me\n");
+  RunResult r = cacherun({"a.log"}, {}, "exists");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(flat(r.err).find("Fatal error: cache output file " + path("exists")), std::string::npos) << r.err;
+  EXPECT_NE(flat(r.err).find("already exists: won't overwrite: exiting"), std::string::npos) << r.err;
+  EXPECT_EQ(read("exists"), "keep me\n");
+  r = cacherun({"a.log"}, {}, "no/such/dir/c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(flat(r.err).find("failed to open cache output file " + path("no/such/dir/c")), std::string::npos)
+      << r.err;
+  // "none" writes nothing; "-" and "stdout" write to standard output.
+  r = run({"+CCACHEOUTFILE none", path("a.log")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(exists("none"));
+  for (const char *name : {"-", "STDOUT"}) {
+    r = run({std::string("+CCACHEOUTFILE ") + name, path("a.log")});
+    EXPECT_EQ(r.status, 0) << name;
+    EXPECT_EQ(r.out.rfind("CACHE type 5 produced by tallix", 0), 0u) << name;
+    EXPECT_FALSE(exists(name));
+  }
+}
+
+// A file that is not a cache is skipped with its warning and the run goes
+// on: the cache written has the logfile's counts only.
+TEST_F(CacheRun, NotACacheFileIsSkipped) {
+  write("a.log", sample(0, 200));
+  ASSERT_EQ(cacherun({"a.log"}, {}, "plain").status, 0);
+  RunResult r = cacherun({"a.log"}, {"a.log"}, "withbad");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(flat(r.err).find("Warning F: " + path("a.log") + " is not an tallix cache file: ignoring it"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(read("withbad"), read("plain"));
+}
+
+}  // namespace
