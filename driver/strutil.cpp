@@ -128,7 +128,7 @@ unsigned int log10i(unsigned long n) {
 
 unsigned int log10x(double x, double *mantissa) {
   unsigned int i = 0;
-  for (; x >= 10.0; x /= 10.0)
+  for (; x >= 10.0 && i < 400; x /= 10.0)  // an infinite value stops at the bound
     i++;
   if (mantissa != nullptr)
     *mantissa = x;
@@ -141,8 +141,10 @@ unsigned int findbmult(int decimals, double bytes) {
   double half = 0.5;
   for (int i = 0; i < decimals; i++)
     half /= 10.0;
+  // Yotta (8) is the largest unit prefix there is a name for; larger or
+  // infinite amounts are shown in it rather than looping or passing it.
   unsigned int k = 0;
-  while (bytes >= 1000.0 - half) {
+  while (bytes >= 1000.0 - half && k < 8) {
     k++;
     bytes /= 1024.0;
   }

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -56,6 +57,9 @@ TEST(Text, Numbers) {
   EXPECT_EQ(findbmult(0, 1023487), 1u);
   EXPECT_EQ(findbmult(0, 1023488), 2u);
   EXPECT_EQ(findbmult(2, 1000000), 1u);
+  EXPECT_EQ(findbmult(0, 1e30), 8u);  // no unit beyond yotta
+  EXPECT_EQ(findbmult(2, HUGE_VAL), 8u);
+  EXPECT_EQ(log10x(HUGE_VAL, nullptr), 400u);
   EXPECT_EQ(log10i(9), 0u);
   EXPECT_EQ(log10i(12345), 4u);
   EXPECT_EQ(chrdistn("a//b/", '/'), 2);
