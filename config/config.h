@@ -5,6 +5,7 @@
 #define TALLIX_CONFIG_H
 
 #include <cstdio>
+#include <ctime>
 
 #include "config/options.h"
 
@@ -98,6 +99,14 @@ void cldebug(Options *op, const char *keyword, char *arg);
 // What the run must count, per field kind 0 to 11 (set when the settings
 // are reconciled); the log formats are corrected against it.
 extern bool wantitem[INP_DATE + 1];
+// The start time as the clock gave it, before TIMEOFFSET moved it.
+extern time_t origstarttime;
+// Sort criteria as messages name them, by criterion (empty for counter
+// kinds that are never a criterion).
+extern const char *const methodname[RANDOM + 1];
+// Correct a logfile's format list against what the run counts, the item
+// and status filters and the date window (correctlogfmt).
+void fixlogformat(Logfile *lf, const Options *op);
 
 /* ---- start-up steps ---- */
 void defaults(Options *op);

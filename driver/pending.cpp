@@ -21,8 +21,3 @@ void report_logformat(FILE *outf, Logformat *format, bool) {
   for (Logformat *f = format; f != nullptr; f = f->next)
     fprintf(outf, "      (compiled format)\n");
 }
-
-/* ---- settings reconciliation (config) ---- */
-// What the run counts: everything.
-bool wantitem[INP_DATE + 1] = {true, true, true, true, true, true,
-                               true, true, true, true, true, true};

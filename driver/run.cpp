@@ -191,20 +191,6 @@ static void readcachefiles(Options *op) {
   }
 }
 
-/* Correct the list a header line gave a logfile against what the run
-** counts; the logfile's format becomes null when it analyses nothing. */
-static void correctnewformat(Logfile *lf, Options *op) {
-  bool filtered[ITEM_NUMBER];
-  for (int k = 0; k < ITEM_NUMBER; k++)
-    filtered[k] = (op->wanthead[k] != nullptr);
-  bool statusfilter = false;
-  for (int c = 100; c < SC_NUMBER; c++)
-    if (op->statusclass[c] == UNWANTED)
-      statusfilter = true;
-  bool datefilter = (op->dman.from != 0 || op->dman.to != DATECODE_MAX);
-  correctlogfmt(lf, filtered, statusfilter, datefilter);
-}
-
 /* Every logfile in order, line by line, each line tried against the
 ** file's formats in turn (a line none fits is counted corrupt there). The
 ** line count runs across all logfiles. */
@@ -221,7 +207,7 @@ static void readlogfiles(Options *op) {
         process_data(lf, op, f);
       else if (rc == 2) {
         lf->format = logformat;
-        correctnewformat(lf, op);
+        fixlogformat(lf, op);
         if (lf->format == nullptr) {
           debug('F', "Ignoring logfile %s, which contains no items being analysed", lf->name);
           done = true;

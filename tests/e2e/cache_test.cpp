@@ -127,8 +127,9 @@ TEST_F(CacheRun, OutputFileRefusedOrSkipped) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(flat(r.err).find("failed to open cache output file " + path("no/such/dir/c")), std::string::npos)
       << r.err;
-  // "none" writes nothing; "-" and "stdout" write to standard output.
-  r = run({"+CCACHEOUTFILE none", path("a.log")});
+  // "none" writes nothing (with a report to write, since nothing at all
+  // would be a fatal error); "-" and "stdout" write to standard output.
+  r = run({"+COUTPUT PLAIN", "-O" + path("report.txt"), "+CCACHEOUTFILE none", path("a.log")});
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(exists("none"));
   for (const char *name : {"-", "STDOUT"}) {

@@ -32,7 +32,7 @@ TEST_F(Cl, Faults) {
       {"-rb", "Command line argument -rb too long: ignoring end of it\n"},
       {"+S-20", "No sort method or floor given in command line option +S-20\n"},
       {"+rk5", "Unknown sort method in command line option +rk5\n"},
-      {"+rb-5%", "Bad argument in command line argument +rb-5%: ignoring it\n"},
+      {"+rr-5%", "Bad argument in command line argument +rr-5%: ignoring it\n"},
       {"+CNOSUCH a", "Unknown configuration command: ignoring it:\n  NOSUCH a\n"},
   };
   for (auto &c : cases) {

@@ -73,9 +73,9 @@ TEST_F(Conf, FileNamingItself) {
 // reaches a later file. A nested file leaves the outer file the LOGFORMAT
 // it had, so a LOGFILE after the CONFIGFILE line still uses it.
 TEST_F(Conf, LogformatScope) {
-  write("my.log", "2024-01-02 10:00 host1 /a.html\n2024-01-03 11:00 host2 /b.html\n");
+  write("my.log", "2024-01-02 10:00 host1 /a.html 10\n2024-01-03 11:00 host2 /b.html 20\n");
   const std::string nowrap = "ERRLINELENGTH 0\n";  // file names of any length
-  const std::string fmt = "LOGFORMAT (%Y-%m-%d %h:%n %S %r)\n";
+  const std::string fmt = "LOGFORMAT (%Y-%m-%d %h:%n %S %r %b)\n";
   const std::string unused = "tallix: Warning D: LOGFORMAT in configuration file ";
   const std::string noauto =
       "tallix: Warning F: Can't auto-detect format of logfile " + dir + "/my.log: ignoring it\n";
