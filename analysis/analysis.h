@@ -48,6 +48,9 @@ struct Hashentry {
     void *aux;
   };
   Hashentry *next;
+  // Item and DNS tables: the name's full hash (namehash), set when the
+  // entry is made; lookups compare it before the name and rehash reuses it.
+  unsigned long long hash;
 };
 
 // A chained table. Item and DNS tables hash by h = 9h + byte into
@@ -85,7 +88,12 @@ extern Hashdata *blank_entry;
 extern Hashdata *unwanted_entry;
 extern Hashentry *dummy_item;
 
-// Item and DNS bucket of a name; tree bucket of the text [start, end).
+// Item and DNS hash of a name (h = 9h + byte), its bucket in a table of
+// `size` buckets, and the bucket of a name; tree bucket of [start, end).
+unsigned long long namehash(const char *name);
+inline unsigned long long hashreduce(unsigned long long h, unsigned long long size) {
+  return (size & (size - 1)) == 0 ? h & (size - 1) : h % size;
+}
 unsigned long long hashbucket(const char *name, unsigned long long size);
 unsigned long long treebucket(const char *start, const char *end, unsigned long long size);
 // A new table of `newsize` buckets holding every entry of `table` (null for

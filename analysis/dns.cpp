@@ -33,9 +33,10 @@ static Hashentry *dnsentry(const char *address, bool *isnew) {
     dnstable = newhashtable(8);
   if (dnstable->n > dnstable->size)
     dnstable = rehash(dnstable, 2 * dnstable->size, nullptr);
-  Hashentry **link = &dnstable->buckets[hashbucket(address, dnstable->size)];
+  unsigned long long h = namehash(address);
+  Hashentry **link = &dnstable->buckets[hashreduce(h, dnstable->size)];
   for (Hashentry *e = *link; e != nullptr; link = &e->next, e = e->next) {
-    if (strcmp(e->name, address) == 0) {
+    if (e->hash == h && strcmp(e->name, address) == 0) {
       *isnew = false;
       return e;
     }
@@ -45,6 +46,7 @@ static Hashentry *dnsentry(const char *address, bool *isnew) {
   e->own = nullptr;
   e->aux = nullptr;
   e->next = nullptr;
+  e->hash = h;
   *link = e;
   dnstable->n++;
   *isnew = true;

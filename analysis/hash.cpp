@@ -14,17 +14,21 @@ static unsigned long long blankdata[DATASETS], unwanteddata[DATASETS], dummydata
 static Hashdata blankblock = {0.0, 0.0, blankdata, 1, 0};
 static Hashdata unwantedblock = {0.0, 0.0, unwanteddata, 1, 0};
 static Hashdata dummyblock = {0.0, 0.0, dummydata, 1, 0};
-static Hashentry dummynode = {nullptr, &dummyblock, {nullptr}, nullptr};
+static Hashentry dummynode = {nullptr, &dummyblock, {nullptr}, nullptr, 0};
 
 Hashdata *blank_entry = &blankblock;
 Hashdata *unwanted_entry = &unwantedblock;
 Hashentry *dummy_item = &dummynode;
 
-unsigned long long hashbucket(const char *name, unsigned long long size) {
+unsigned long long namehash(const char *name) {
   unsigned long long h = 0;
   for (const unsigned char *p = (const unsigned char *)name; *p != '\0'; p++)
     h = h * 9 + *p;
-  return h % size;
+  return h;
+}
+
+unsigned long long hashbucket(const char *name, unsigned long long size) {
+  return hashreduce(namehash(name), size);
 }
 
 unsigned long long treebucket(const char *start, const char *end, unsigned long long size) {
@@ -64,7 +68,7 @@ Hashtable *rehash(Hashtable *table, unsigned long long newsize, Memman *pool) {
     while (e != nullptr) {
       Hashentry *next = e->next;
       unsigned long long b = pool != nullptr ? treebucket(e->name, e->name + strlen(e->name), newsize)
-                                             : hashbucket(e->name, newsize);
+                                             : hashreduce(e->hash, newsize);
       e->next = t->buckets[b];
       t->buckets[b] = e;
       t->n++;
@@ -117,10 +121,11 @@ Hashentry *hashfind(Memman *namepool, Hashtable **table, unsigned int ndata, Inc
   if (t->n > t->size)
     *table = t = rehash(t, 2 * t->size, nullptr);
   char *name = namepool->curr_pos;
-  Hashentry **link = &t->buckets[hashbucket(name, t->size)];
+  unsigned long long h = namehash(name);
+  Hashentry **link = &t->buckets[hashreduce(h, t->size)];
   Hashentry *e;
   for (e = *link; e != nullptr; link = &e->next, e = e->next) {
-    if (strcmp(e->name, name) == 0)
+    if (e->hash == h && strcmp(e->name, name) == 0)
       break;
   }
   bool isnew = (e == nullptr);
@@ -130,6 +135,7 @@ Hashentry *hashfind(Memman *namepool, Hashtable **table, unsigned int ndata, Inc
     e->own = nullptr;
     e->other = nullptr;
     e->next = nullptr;
+    e->hash = h;
     *link = e;
     t->n++;
   } else {

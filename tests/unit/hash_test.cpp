@@ -306,7 +306,7 @@ TEST(Rehash, TreeTablesKeepBucketZero) {
   Memman pool;
   initmm(&pool, 8);
   Hashtable *t = rehash(nullptr, 3, &pool);
-  Hashentry pattern = {(char *)"*", nullptr, {nullptr}, nullptr};
+  Hashentry pattern = {(char *)"*", nullptr, {nullptr}, nullptr, 0};
   t->buckets[0] = &pattern;
   std::vector<std::string> names;
   std::vector<Hashentry> nodes(40);
