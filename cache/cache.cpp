@@ -42,13 +42,60 @@ static inline bool realblock(const Hashdata *d) {
   return d != nullptr && d != blank_entry && d != unwanted_entry;
 }
 
-static int byname(const void *a, const void *b) {
-  return strcmp((*(Hashentry *const *)a)->name, (*(Hashentry *const *)b)->name);
+/* ---- fast line building: item and day lines are most of a cache ---- */
+
+// Decimal digits of `v` at `p`; returns the end.
+static char *putcount(char *p, unsigned long long v) {
+  char tmp[20];
+  int n = 0;
+  do {
+    tmp[n++] = (char)('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n > 0)
+    *p++ = tmp[--n];
+  return p;
 }
 
-/* The items of one type that have requests, in name order: a cache written
-** from the same counts is the same file, whatever order the table held
-** them in. */
+// A byte count as "%.0f" writes it; whole numbers without printf.
+static char *putamount(char *p, double v) {
+  if (v >= 0 && v < 9e18 && v == (double)(unsigned long long)v)
+    return putcount(p, (unsigned long long)v);
+  return p + snprintf(p, 400, "%.0f", v);
+}
+
+// Sort key of an item: its first 16 bytes as two big-endian numbers, so
+// most comparisons need not reach the name itself.
+struct Itemkey {
+  unsigned long long k0, k1;
+  Hashentry *e;
+};
+
+static void namekey(Itemkey *k, Hashentry *e) {
+  unsigned char b[16] = {};
+  const char *n = e->name;
+  for (int i = 0; i < 16 && n[i] != '\0'; i++)
+    b[i] = (unsigned char)n[i];
+  k->k0 = k->k1 = 0;
+  for (int i = 0; i < 8; i++) {
+    k->k0 = (k->k0 << 8) | b[i];
+    k->k1 = (k->k1 << 8) | b[8 + i];
+  }
+  k->e = e;
+}
+
+static int bykey(const void *a, const void *b) {
+  const Itemkey *x = (const Itemkey *)a, *y = (const Itemkey *)b;
+  if (x->k0 != y->k0)
+    return x->k0 < y->k0 ? -1 : 1;
+  if (x->k1 != y->k1)
+    return x->k1 < y->k1 ? -1 : 1;
+  return strcmp(x->e->name, y->e->name);
+}
+
+/* The items of one type that have requests, in name order (strcmp order):
+** a cache written from the same counts is the same file, whatever order
+** the table held them in. */
 static void writeitems(FILE *f, int type, Hashentry *list, const unsigned char *map,
                        unsigned int ndata) {
   size_t n = 0;
@@ -56,7 +103,7 @@ static void writeitems(FILE *f, int type, Hashentry *list, const unsigned char *
     n++;
   if (n == 0)
     return;
-  Hashentry **v = (Hashentry **)xmalloc(n * sizeof(Hashentry *));
+  Itemkey *v = (Itemkey *)xmalloc(n * sizeof(Itemkey));
   size_t k = 0;
   for (Hashentry *e = list; e != nullptr; e = e->next) {
     if (!realblock(e->own))
@@ -65,15 +112,24 @@ static void writeitems(FILE *f, int type, Hashentry *list, const unsigned char *
             held(e->own, map, ndata, FAIL) ==
         0)
       continue;
-    v[k++] = e;
+    namekey(&v[k++], e);
   }
-  qsort(v, k, sizeof(Hashentry *), byname);
+  qsort(v, k, sizeof(Itemkey), bykey);
+  char line[CACHECOUNTERS * 21 + 420];
   for (size_t i = 0; i < k; i++) {
-    const Hashdata *d = v[i]->own;
-    fprintf(f, "%d\t", type);
-    for (int c = 0; c < CACHECOUNTERS; c++)
-      fprintf(f, "%llu\t", held(d, map, ndata, cache_records[c]));
-    fprintf(f, "%.0f\t%s\n", d->bytes, v[i]->name);
+    const Hashdata *d = v[i].e->own;
+    char *p = line;
+    *p++ = (char)('0' + type);
+    *p++ = '\t';
+    for (int c = 0; c < CACHECOUNTERS; c++) {
+      p = putcount(p, held(d, map, ndata, cache_records[c]));
+      *p++ = '\t';
+    }
+    p = putamount(p, d->bytes);
+    *p++ = '\t';
+    fwrite(line, 1, (size_t)(p - line), f);
+    fputs(v[i].e->name, f);
+    putc('\n', f);
   }
   free(v);
 }
@@ -159,8 +215,18 @@ void outputcache(const char *path, Options *op, unsigned int slots) {
         if (t > dm->lasttime)
           t = dm->lasttime;
       }
-      fprintf(f, "%u\t%u\t%llu\t%llu\t%.0f\n", day, (unsigned int)(t % MINS_PER_DAY) / 5, d->reqs[s],
-              d->pages[s], d->bytes[s]);
+      char line[4 * 21 + 420], *p = line;
+      p = putcount(p, day);
+      *p++ = '\t';
+      p = putcount(p, (t % MINS_PER_DAY) / 5);
+      *p++ = '\t';
+      p = putcount(p, d->reqs[s]);
+      *p++ = '\t';
+      p = putcount(p, d->pages[s]);
+      *p++ = '\t';
+      p = putamount(p, d->bytes[s]);
+      *p++ = '\n';
+      fwrite(line, 1, (size_t)(p - line), f);
     }
 
   for (int type = 0; type < ITEM_NUMBER; type++)
