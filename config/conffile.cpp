@@ -83,13 +83,6 @@ int parseconfline(char *line, char **cmd, char **arg1, char **arg2) {
   return 3;
 }
 
-// Throw away the rest of a physical line that did not fit the block.
-static void skiprestofline(FILE *f) {
-  int c;
-  while ((c = getc(f)) != EOF && c != '\n' && c != '\r')
-    ;
-}
-
 /* Read the next command of a configuration file into the shared block.
 ** A line ending in a backslash is joined with the next non-blank line
 ** over the backslash; a joined line of MAXCONFLINE bytes or more is

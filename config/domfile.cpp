@@ -13,6 +13,15 @@
 
 static bool isblank(char c) { return c == ' ' || c == '\t'; }
 
+// The next line, as getnextline reads it; a line too long for the block
+// is one line all the same, cut there, and the rest of it is skipped.
+static int nextline(FILE *f, char *line) {
+  int r = getnextline(f, line, 0);
+  if (r == 0)
+    skiprestofline(f);
+  return r;
+}
+
 int parsedomline(char *line, char **code, char **level, char **desc) {
   char *p = line;
   while (isblank(*p))
@@ -48,7 +57,7 @@ void process_domainsfile(FILE *f, Options *op) {
   char *line = block_start;
   char *repl = nullptr;
   size_t repllen = 0;
-  while (getnextline(f, line, 0) != -1) {
+  while (nextline(f, line) != -1) {
     if (line[0] == '#')
       continue;
     size_t len = strlen(line);
@@ -96,7 +105,7 @@ void process_descfile(FILE *f, const char *name, Options *op) {
   char *line = block_start;
   int n = 0;
   bool bad = false;
-  while (getnextline(f, line, 0) != -1) {
+  while (nextline(f, line) != -1) {
     if (line[0] == '#')
       continue;
     if (n == REP_NUMBER) {

@@ -182,5 +182,7 @@ int my_fclose(FILE *f, const char *name, const char *desc);
 // Read the next non-blank line of a small text file at `at`, where `used`
 // bytes of the block are already held before it. -1 at end of file.
 int getnextline(FILE *f, char *at, size_t used);
+// Throw away the rest of a physical line that getnextline could not fit.
+void skiprestofline(FILE *f);
 
 #endif

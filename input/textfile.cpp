@@ -69,3 +69,9 @@ int getnextline(FILE *f, char *at, size_t used) {
     c = getc(f);
   }
 }
+
+void skiprestofline(FILE *f) {
+  int c;
+  while ((c = getc(f)) != EOF && c != '\n' && c != '\r')
+    ;
+}

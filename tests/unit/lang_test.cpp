@@ -492,6 +492,7 @@ TEST(DomainsFile, LineSyntax) {
 TEST(DomainsFile, BadLinesAreWarnedAboutAndSkipped) {
   TempDir tmp;
   std::string longline = "xx 2 " + std::string(300, 'y');
+  std::string hugeline(BLOCKSIZE + 10, 'd');  // one line, however much it overflows the block
   std::string name = tmp.put("d.tab",
                              "# comment\n"
                              "uk 3\n"
@@ -500,7 +501,7 @@ TEST(DomainsFile, BadLinesAreWarnedAboutAndSkipped) {
                              "  # spaced\n"
                              "de 0 Germany\n"
                              "regexp:(x 2 Bad pattern\n" +
-                                 longline + "\n");
+                                 longline + "\n" + hugeline + "\nfr 2 France\n");
   Capture cap;
   warn_args = xstrdup("G");
   Options *op = new Options();
@@ -516,8 +517,15 @@ TEST(DomainsFile, BadLinesAreWarnedAboutAndSkipped) {
       "tallix: Warning G: Ignoring corrupt line in domains file\n  de 0 Germany\n"
       "tallix: Warning G: Ignoring corrupt line in domains file\n  regexp:(x 2 Bad pattern\n"
       "tallix: Warning G: Ignoring long line in domains file starting\n  " +
-      longline.substr(0, 70) + "\n";
+      longline.substr(0, 70) + "\n" +
+      "tallix: Warning G: Ignoring long line in domains file starting\n  " +
+      hugeline.substr(0, 70) + "\n";
   EXPECT_EQ(t.substr(t.find('\n') + 1), expect);
+  // The line after the huge one is read as a line of its own.
+  Alias *fr = op->outalias[REP_DOMAIN - FIRST_GENREP];
+  ASSERT_NE(fr, nullptr);
+  EXPECT_STREQ(fr->pattern, "fr");
+  EXPECT_EQ(fr->next, nullptr);
   delete op;
 }
 
@@ -602,6 +610,13 @@ TEST_F(DescFile, LongDescriptionsAreCut) {
   EXPECT_EQ(std::string(op->outopts.descstr[10]), std::string(500, 'z'));
   EXPECT_EQ(std::string(op->outopts.descstr[11]), std::string(500, 'w'));
   EXPECT_EQ(op->outopts.descriptions, 1);
+}
+
+TEST_F(DescFile, LineLongerThanTheBlockIsOneDescription) {
+  readdesc(lines(10) + std::string(BLOCKSIZE + 10, 'z') + "\n" + lines(33));
+  EXPECT_EQ(op->outopts.descriptions, 1);
+  EXPECT_EQ(std::string(op->outopts.descstr[10]), std::string(500, 'z'));
+  EXPECT_STREQ(op->outopts.descstr[11], "Description 0");
 }
 
 TEST_F(DescFile, EnglishFile) {
