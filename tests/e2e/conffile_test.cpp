@@ -102,3 +102,42 @@ TEST_F(Conf, LogformatScope) {
   RunResult r = conf(nowrap + fmt, {"+gsecond.cfg", "-Onone"});
   EXPECT_EQ(r.err, diags({unused + "tallix.cfg with no subsequent LOGFILE\n", noauto}));
 }
+
+// Faulty and doubtful values as the user sees them, wrapped at the
+// standard width: each leaves the setting as it was or takes its usable part.
+TEST_F(Conf, HandlerWarningsAsWritten) {
+  const std::string D = "tallix: Warning D: ";
+  const std::string BAD = W + "Bad argument in configuration command: ignoring it:\n  ";
+  struct Case {
+    std::string line;
+    std::string err;
+  } cases[] = {
+      {"REQCOLS RdD\n", diags({W + "Ignoring repeated columns in configuration command\n  REQCOLS RdD\n"})},
+      {"REQCOLS RZZB\n", diags({W + "Ignoring unknown columns in\n  REQCOLS RZZB\n"})},
+      {"TIMEOFFSET 45\n", diags({D + "Offset not a multiple of 30 in configuration command\n  TIMEOFFSET 45\n"})},
+      {"TIMEOFFSET 1530\n", diags({D + "Offset more than 25 hours in configuration command\n  TIMEOFFSET 1530\n"})},
+      {"TIMEOFFSET 50000\n",
+       diags({W + "Ignoring offset of more than 28 days in configuration\n  command\n  TIMEOFFSET 50000\n"})},
+      {"TIMEOFFSET +60\nTIMEOFFSET -60\n", ""},
+      {"REQFLOOR 5%r\nREQFLOOR 10kb\nREQFLOOR -20p\nREQFLOOR 0.5:r\nREQFLOOR 20xyr\n", ""},
+      {"REQFLOOR -5%r\nREQFLOOR 5Xb\nREQFLOOR 20\n",
+       diags({BAD + "REQFLOOR -5%r\n", BAD + "REQFLOOR 5Xb\n", BAD + "REQFLOOR 20\n"})},
+      {"REQSORTBY FOO\n", diags({BAD + "REQSORTBY FOO\n"})},
+      // Without the trailer after the first line; after the continuation.
+      {"LANGUAGE GREEK\n", e2e_banner("tallix") + BAD + "LANGUAGE GREEK\n" +
+                               "tallix: ...cont..:   (language not yet translated for version 5)\n" +
+                               e2e_trailer},
+  };
+  for (auto &c : cases) {
+    RunResult r = conf(c.line);
+    EXPECT_EQ(r.status, 0) << c.line;
+    EXPECT_EQ(r.err, c.err) << c.line;
+  }
+  // REPORTORDER xm: the 42 other codes are added in table order, each said.
+  RunResult r = conf("REPORTORDER xm\n");
+  std::vector<std::string> added;
+  for (const char *c = "1QWDH45dhw67rEItiSlLofskKBvRMujJZNnYybpzcP"; *c != '\0'; c++)
+    added.push_back(W + "Character " + *c + " not used in REPORTORDER: adding it at end\n");
+  EXPECT_EQ(added.size(), 42u);
+  EXPECT_EQ(r.err, diags(added));
+}
