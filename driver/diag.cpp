@@ -45,7 +45,8 @@ void print_progversion(FILE *outf) {
 }
 
 /* Write a message, breaking lines before a segment that would pass
-** `width` (-1: never). Segments are cut at spaces and newlines; a newline
+** `width` (-1, or any width below 0 that ERRLINELENGTH beyond the signed
+** range leaves behind: never). Segments are cut at spaces and newlines; a newline
 ** in the message continues on an indented line. Column and space state
 ** carry over between calls so a prefix and its message wrap as one. */
 void prettyprintf(FILE *outf, int width, const char *format, va_list ap) {
@@ -66,7 +67,7 @@ void prettyprintf(FILE *outf, int width, const char *format, va_list ap) {
       c++;
     const char *seg = start;
     int len = (int)(c - seg);
-    if (width != -1 && ppcol + len > width && (seg[0] == ' ' || spacedone)) {
+    if (width > 0 && ppcol + len > width && (seg[0] == ' ' || spacedone)) {
       fputs("\n  ", outf);
       if (seg[0] == ' ') {
         seg++;

@@ -195,6 +195,12 @@ TEST(Diag, LineLengthZeroNeverWraps) {
   warn('C', 0, "%s", msg.c_str());
   EXPECT_EQ(errwidth, -1);
   EXPECT_EQ(d.text(), banner + "tx: Warning C: " + msg + "\n");
+  // A length too large for the signed width wraps nothing either.
+  unsigned int huge = 3000000000u;
+  memcpy(&errwidth, &huge, sizeof(errwidth));  // as ERRLINELENGTH stores it
+  warn('C', 0, "%s", msg.c_str());
+  EXPECT_EQ(d.text(), banner + "tx: Warning C: " + msg + "\n" + "tx: Warning C: " + msg + "\n");
+  errwidth = 78;
 }
 
 TEST(Diag, LongMessageIsCutNotOverrun) {
