@@ -17,14 +17,18 @@ enum { POOL_QUERY = ITEM_NUMBER, POOL_HOST2, POOL_NUMBER };
 struct Fmtpools {
   const Logformat *format;
   bool stores[POOL_NUMBER];
+  bool nofields;  // the format reads no field at all: a comment line
 };
 static Fmtpools fp;
 
 static void fmtpools(const Logformat *format) {
   fp.format = format;
   memset(fp.stores, 0, sizeof(fp.stores));
+  fp.nofields = true;
   for (const Inputformat *e = format->form; e != nullptr && e->inpfns != nullptr; e = e->next) {
     const Inputfns *row = e->inpfns;
+    if (row->type < INP_NUMBER)
+      fp.nofields = false;
     if (row->type < ITEM_NUMBER && row->target == &mm[row->type])
       fp.stores[row->type] = true;
     else if (row->type == INP_QUERY && row->target == &mmq)
@@ -125,6 +129,10 @@ static void directfeed(const Options *op, const unsigned char *reps, char *const
 void process_data(Logfile *lf, Options *op, Logformat *format) {
   if (format != fp.format)
     fmtpools(format);
+  // A comment line of the log ("#Software: ..." read by a "#%j" format)
+  // is no request: it counts nowhere, as header lines count nowhere.
+  if (fp.nofields)
+    return;
   const unsigned char *st = format->count;
   Dateman *dm = &op->dman;
 
