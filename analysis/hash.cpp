@@ -20,12 +20,21 @@ Hashdata *blank_entry = &blankblock;
 Hashdata *unwanted_entry = &unwantedblock;
 Hashentry *dummy_item = &dummynode;
 
-unsigned long long namehash(const char *name) {
+/* Eight bytes at a time give the same value as eight steps of h = 9h + b
+** (powers of 9 modulo 2^64), with one multiplication on the chain of
+** dependent steps instead of eight. */
+static unsigned long long namehashn(const char *name, size_t len) {
+  const unsigned char *p = (const unsigned char *)name;
   unsigned long long h = 0;
-  for (const unsigned char *p = (const unsigned char *)name; *p != '\0'; p++)
+  for (; len >= 8; len -= 8, p += 8)
+    h = h * 43046721ULL + p[0] * 4782969ULL + p[1] * 531441ULL + p[2] * 59049ULL +
+        p[3] * 6561ULL + p[4] * 729ULL + p[5] * 81ULL + p[6] * 9ULL + p[7];
+  for (; len > 0; len--, p++)
     h = h * 9 + *p;
   return h;
 }
+
+unsigned long long namehash(const char *name) { return namehashn(name, strlen(name)); }
 
 unsigned long long hashbucket(const char *name, unsigned long long size) {
   return hashreduce(namehash(name), size);
@@ -121,26 +130,38 @@ Hashentry *hashfind(Memman *namepool, Hashtable **table, unsigned int ndata, Inc
   if (t->n > t->size)
     *table = t = rehash(t, 2 * t->size, nullptr);
   char *name = namepool->curr_pos;
-  unsigned long long h = namehash(name);
+  size_t len = strlen(name);
+  unsigned long long h = namehashn(name, len);
   Hashentry **link = &t->buckets[hashreduce(h, t->size)];
   Hashentry *e;
   for (e = *link; e != nullptr; link = &e->next, e = e->next) {
     if (e->hash == h && strcmp(e->name, name) == 0)
       break;
   }
-  bool isnew = (e == nullptr);
-  if (isnew) {  // keep the name in its pool and append the entry
-    e = (Hashentry *)submalloc(&xmemman, sizeof(Hashentry));
-    e->name = name;
+  bool keep = false;  // the name stays in the pool that holds it
+  if (e == nullptr) {
+    /* A new entry carries its name right behind it, and its counter block
+    ** usually follows: one cache miss then brings the entry, the name for
+    ** the comparison and often the counters. The value pool's copy is
+    ** released like a duplicate's. */
+    if (namepool == &xmemman) {  // the name is already where it would go
+      e = (Hashentry *)submalloc(&xmemman, sizeof(Hashentry));
+      e->name = name;
+      keep = true;
+    } else {
+      e = (Hashentry *)submalloc(&xmemman, sizeof(Hashentry) + len + 1);
+      e->name = (char *)(e + 1);
+      memcpy(e->name, name, len + 1);
+    }
     e->own = nullptr;
     e->other = nullptr;
     e->next = nullptr;
     e->hash = h;
     *link = e;
     t->n++;
-  } else {
-    namepool->next_pos = namepool->curr_pos;  // release the duplicate
   }
+  if (!keep)
+    namepool->next_pos = namepool->curr_pos;  // release the pool's copy
   if (resolved) {
     if (e->own == nullptr)
       e->own = ownblock(e->name, ndata, includes, ispage, pagerules, item);
