@@ -302,6 +302,23 @@ TEST(HashScore, Kinds) {
   EXPECT_DOUBLE_EQ(d->bytes7, 1011);
 }
 
+// The bucket of a name is h mod size for h = 9h + byte, over every length
+// and every byte value (the hash folds several bytes at a time), for sizes
+// that are powers of two and sizes that are not.
+TEST(Hashbucket, IsNineTimesPlusByteModSize) {
+  std::string name;
+  unsigned int seed = 12345;
+  for (int len = 0; len < 70; len++) {
+    unsigned long long h = 0;
+    for (unsigned char c : name)
+      h = h * 9 + c;
+    for (unsigned long long size : {8ULL, 1024ULL, 1ULL << 40, 7ULL, 1000003ULL})
+      ASSERT_EQ(hashbucket(name.c_str(), size), h % size) << "length " << len << " size " << size;
+    seed = seed * 1103515245 + 12345;
+    name.push_back((char)(1 + (seed >> 16) % 255));  // any byte but NUL
+  }
+}
+
 TEST(Rehash, TreeTablesKeepBucketZero) {
   Memman pool;
   initmm(&pool, 8);
