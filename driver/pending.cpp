@@ -15,9 +15,3 @@
 /* ---- organisation levels (reports) ---- */
 Strpairlist *domlevels[DOMLEVELS];
 
-/* ---- settings report: one line per format ---- */
-void report_logformat(FILE *outf, Logformat *format, bool) {
-  fprintf(outf, "    Logfile format:\n");
-  for (Logformat *f = format; f != nullptr; f = f->next)
-    fprintf(outf, "      (compiled format)\n");
-}
