@@ -64,60 +64,45 @@ static char *putamount(char *p, double v) {
   return p + snprintf(p, 400, "%.0f", v);
 }
 
-// Sort key of an item: its first 16 bytes as two big-endian numbers, so
-// most comparisons need not reach the name itself.
+/* An item to write: the order of a cache file's items is that of their
+** name hashes (names on equal hashes), a function of the names alone, so
+** that the same counts always give the same file, whatever order the
+** table held them in; sorting on the hash reads no name. */
 struct Itemkey {
-  unsigned long long k0, k1;
-  Hashentry *e;
+  unsigned long long hash;
+  const char *name;
+  const Hashdata *own;
 };
-
-static void namekey(Itemkey *k, Hashentry *e) {
-  unsigned char b[16] = {};
-  const char *n = e->name;
-  for (int i = 0; i < 16 && n[i] != '\0'; i++)
-    b[i] = (unsigned char)n[i];
-  k->k0 = k->k1 = 0;
-  for (int i = 0; i < 8; i++) {
-    k->k0 = (k->k0 << 8) | b[i];
-    k->k1 = (k->k1 << 8) | b[8 + i];
-  }
-  k->e = e;
-}
 
 static int bykey(const void *a, const void *b) {
   const Itemkey *x = (const Itemkey *)a, *y = (const Itemkey *)b;
-  if (x->k0 != y->k0)
-    return x->k0 < y->k0 ? -1 : 1;
-  if (x->k1 != y->k1)
-    return x->k1 < y->k1 ? -1 : 1;
-  return strcmp(x->e->name, y->e->name);
+  if (x->hash != y->hash)
+    return x->hash < y->hash ? -1 : 1;
+  return strcmp(x->name, y->name);
 }
 
-/* The items of one type that have requests, in name order (strcmp order):
-** a cache written from the same counts is the same file, whatever order
-** the table held them in. */
 static void writeitems(FILE *f, int type, Hashentry *list, const unsigned char *map,
                        unsigned int ndata) {
-  size_t n = 0;
-  for (Hashentry *e = list; e != nullptr; e = e->next)
-    n++;
+  size_t n = 0, cap = 0;
+  Itemkey *v = nullptr;
+  for (Hashentry *e = list; e != nullptr; e = e->next) {
+    const Hashdata *d = e->own;
+    if (!realblock(d))
+      continue;
+    if (held(d, map, ndata, REQUESTS) + held(d, map, ndata, REDIR) + held(d, map, ndata, FAIL) == 0)
+      continue;
+    if (n == cap) {
+      cap = cap == 0 ? 1024 : 2 * cap;
+      v = (Itemkey *)xrealloc(v, cap * sizeof(Itemkey));
+    }
+    v[n++] = {e->hash, e->name, d};
+  }
   if (n == 0)
     return;
-  Itemkey *v = (Itemkey *)xmalloc(n * sizeof(Itemkey));
-  size_t k = 0;
-  for (Hashentry *e = list; e != nullptr; e = e->next) {
-    if (!realblock(e->own))
-      continue;
-    if (held(e->own, map, ndata, REQUESTS) + held(e->own, map, ndata, REDIR) +
-            held(e->own, map, ndata, FAIL) ==
-        0)
-      continue;
-    namekey(&v[k++], e);
-  }
-  qsort(v, k, sizeof(Itemkey), bykey);
+  qsort(v, n, sizeof(Itemkey), bykey);
   char line[CACHECOUNTERS * 21 + 420];
-  for (size_t i = 0; i < k; i++) {
-    const Hashdata *d = v[i].e->own;
+  for (size_t i = 0; i < n; i++) {
+    const Hashdata *d = v[i].own;
     char *p = line;
     *p++ = (char)('0' + type);
     *p++ = '\t';
@@ -128,7 +113,7 @@ static void writeitems(FILE *f, int type, Hashentry *list, const unsigned char *
     p = putamount(p, d->bytes);
     *p++ = '\t';
     fwrite(line, 1, (size_t)(p - line), f);
-    fputs(v[i].e->name, f);
+    fputs(v[i].name, f);
     putc('\n', f);
   }
   free(v);

@@ -1,11 +1,14 @@
 // Unit tests of cache files: the field parser, band and item merging by LOWMEM level, reading every type with its corrupt-line rules, and writing back what was read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "cache/cache.h"
 #include "config/config.h"
@@ -290,9 +293,26 @@ TEST_F(Cache, ReadEveryKindOfLine) {
   EXPECT_EQ(op->arraydata[2][5].lastdate, jan(1, 6));
 }
 
+// The lines of a text, sorted.
+std::vector<std::string> sortedlines(const std::string &text) {
+  std::vector<std::string> v;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);)
+    v.push_back(l);
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// What is read is written back line for line, and that file read back is
+// written again byte for byte: the item order depends on the names alone.
 TEST_F(Cache, WhatIsReadIsWrittenBackTheSame) {
   readtext(fullcache());
-  EXPECT_EQ(writetext(), fullcache());
+  std::string once = writetext();
+  EXPECT_EQ(sortedlines(once), sortedlines(fullcache()));
+  EXPECT_EQ(once.substr(0, once.find("\n0\t")), fullcache().substr(0, fullcache().find("\n0\t")));
+  reset();
+  readtext(once, "again");
+  EXPECT_EQ(writetext("twice"), once);
 }
 
 TEST_F(Cache, TwoCachesMergeCounterByCounter) {
