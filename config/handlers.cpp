@@ -742,6 +742,9 @@ void configstrpair2list(void *opt, char *cmd, char *arg1, char *arg2, int rc) {
   splitpairs((Strpairlist **)opt, cmd, arg1, arg2, rc, false);
 }
 
+// DOMLEVEL pairs, read by the Organisation report's name splitter.
+Strpairlist *domlevels[DOMLEVELS];
+
 int domlevelindex(const char *domain) {
   if (domain[0] == '\0')
     return DOMLEVELS - 1;
