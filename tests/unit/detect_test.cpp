@@ -71,8 +71,9 @@ TEST(Detect, FromTheFirstLine) {
     EXPECT_EQ(rc.withfile, c.withfile < 0 ? 0 : c.withfile) << c.log;
     EXPECT_EQ(rc.corrupt, 0) << c.log << t;
     EXPECT_EQ(rc.undetected, c.withfile < 0 ? 1 : 0) << c.log;
-    if (c.said != nullptr)
+    if (c.said != nullptr) {
       EXPECT_NE(t.find(c.said), std::string::npos) << c.log << t;
+    }
   }
 }
 

@@ -175,8 +175,9 @@ TEST(Parsers, StatusWords) {
     unsigned int v = 0;
     loadblock(c.in);
     EXPECT_EQ(parsecode(&nofile, &v, c.sep), c.ok) << c.in;
-    if (c.ok)
+    if (c.ok) {
       EXPECT_EQ(v, c.code) << c.in;
+    }
   }
 }
 
