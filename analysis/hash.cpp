@@ -20,15 +20,28 @@ Hashdata *blank_entry = &blankblock;
 Hashdata *unwanted_entry = &unwantedblock;
 Hashentry *dummy_item = &dummynode;
 
-/* Eight bytes at a time give the same value as eight steps of h = 9h + b
-** (powers of 9 modulo 2^64), with one multiplication on the chain of
-** dependent steps instead of eight. */
+/* Eight bytes at a time give the same value as eight steps of h = 9h + b:
+** h = 9^8 h + (9^7 b0 + 9^6 b1 + ... + b7), and the bracket, below 2^31, is
+** built in the lanes of one 64-bit word (pairs, then fours, then the whole
+** eight) with three multiplications instead of eight. */
+static inline unsigned long long chunk8(const unsigned char *p) {
+  unsigned long long x;
+  memcpy(&x, p, 8);
+#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+  x = __builtin_bswap64(x);
+#endif
+  // 16-bit lanes: 9 b(2j) + b(2j+1), each below 2560
+  x = (x & 0x00FF00FF00FF00FFULL) * 9 + ((x >> 8) & 0x00FF00FF00FF00FFULL);
+  // 32-bit lanes: 81 pair(2k) + pair(2k+1), each below 2^18
+  x = (x & 0x0000FFFF0000FFFFULL) * 81 + ((x >> 16) & 0x0000FFFF0000FFFFULL);
+  return (x & 0xFFFFFFFFULL) * 6561 + (x >> 32);
+}
+
 static unsigned long long namehashn(const char *name, size_t len) {
   const unsigned char *p = (const unsigned char *)name;
   unsigned long long h = 0;
   for (; len >= 8; len -= 8, p += 8)
-    h = h * 43046721ULL + p[0] * 4782969ULL + p[1] * 531441ULL + p[2] * 59049ULL +
-        p[3] * 6561ULL + p[4] * 729ULL + p[5] * 81ULL + p[6] * 9ULL + p[7];
+    h = h * 43046721ULL + chunk8(p);
   for (; len > 0; len--, p++)
     h = h * 9 + *p;
   return h;

@@ -1,4 +1,5 @@
 // cache.cpp: the cache file of aggregated counts: writing it (outputcache), and reading it back and merging it (readcache, the old hourly types, parsecacheline, hashbuild, arrayscore).
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -74,11 +75,10 @@ struct Itemkey {
   const Hashdata *own;
 };
 
-static int bykey(const void *a, const void *b) {
-  const Itemkey *x = (const Itemkey *)a, *y = (const Itemkey *)b;
-  if (x->hash != y->hash)
-    return x->hash < y->hash ? -1 : 1;
-  return strcmp(x->name, y->name);
+static inline bool bykey(const Itemkey &x, const Itemkey &y) {
+  if (x.hash != y.hash)
+    return x.hash < y.hash;
+  return strcmp(x.name, y.name) < 0;
 }
 
 static void writeitems(FILE *f, int type, Hashentry *list, const unsigned char *map,
@@ -99,7 +99,7 @@ static void writeitems(FILE *f, int type, Hashentry *list, const unsigned char *
   }
   if (n == 0)
     return;
-  qsort(v, n, sizeof(Itemkey), bykey);
+  std::sort(v, v + n, bykey);
   char line[CACHECOUNTERS * 21 + 420];
   for (size_t i = 0; i < n; i++) {
     const Hashdata *d = v[i].own;

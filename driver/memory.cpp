@@ -1,7 +1,9 @@
 // memory.cpp: heap allocation that cannot fail silently, block pools for
 // the many small never-freed objects, and the list reversers.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 #include "driver/driver.h"
 
@@ -40,6 +42,49 @@ void initmm(Memman *m, unsigned short align) {
   m->align = align;
 }
 
+/* Pool blocks of BLOCKSIZE bytes are carved from regions aligned to 2 MB
+** that the kernel is asked to back with huge pages: the item tables reach
+** their entries, names and counters at random, and with small pages nearly
+** every such access would also miss the address-translation cache. A block
+** that freemm gives back is kept for the next pool that needs one. Without
+** regions (mmap refused) blocks come from the heap as before. */
+#define HUGEPAGESIZE ((size_t)2 << 20)
+#define REGIONSIZE ((size_t)8 << 20)
+static char *regionpos = nullptr, *regionend = nullptr;
+static char **regions = nullptr;  // start of each region, for freemm
+static size_t nregions = 0;
+static char *spareblocks = nullptr;  // given-back blocks, chained through their first bytes
+
+static bool inregion(const char *mem) {
+  for (size_t i = 0; i < nregions; i++)
+    if (mem >= regions[i] && mem < regions[i] + REGIONSIZE)
+      return true;
+  return false;
+}
+
+static char *newblock(void) {
+  if (spareblocks != nullptr) {
+    char *b = spareblocks;
+    memcpy(&spareblocks, b, sizeof(char *));
+    return b;
+  }
+  if (regionpos == regionend) {
+    void *r = mmap(nullptr, REGIONSIZE + HUGEPAGESIZE, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (r == MAP_FAILED)
+      return (char *)malloc(BLOCKSIZE);
+    uintptr_t start = ((uintptr_t)r + HUGEPAGESIZE - 1) & ~(uintptr_t)(HUGEPAGESIZE - 1);
+    madvise((void *)start, REGIONSIZE, MADV_HUGEPAGE);
+    regions = (char **)xrealloc(regions, (nregions + 1) * sizeof(char *));
+    regions[nregions++] = (char *)start;
+    regionpos = (char *)start;
+    regionend = regionpos + REGIONSIZE;
+  }
+  char *b = regionpos;
+  regionpos += BLOCKSIZE;
+  return b;
+}
+
 /* Give `size` bytes (rounded up to the pool's alignment) from the current
 ** block, or start a new BLOCKSIZE block when they do not fit; the rest of
 ** the old block is abandoned. Callers send requests above BLOCKSIZE to the
@@ -54,7 +99,7 @@ void *submalloc(Memman *m, size_t size) {
   }
   Memblock *b = (Memblock *)malloc(sizeof(Memblock));
   size_t blocksize = size > BLOCKSIZE ? size : BLOCKSIZE;
-  char *mem = (char *)malloc(blocksize);
+  char *mem = size > BLOCKSIZE ? (char *)malloc(blocksize) : newblock();
   if (b == nullptr || mem == nullptr)
     error("Ran out of memory: cannot continue");
   b->mem = mem;
@@ -74,7 +119,12 @@ void freemm(Memman *m) {
   Memblock *b = m->first_block;
   while (b != nullptr) {
     Memblock *n = b->next;
-    free(b->mem);
+    if (inregion(b->mem)) {
+      memcpy(b->mem, &spareblocks, sizeof(char *));
+      spareblocks = b->mem;
+    } else {
+      free(b->mem);
+    }
     free(b);
     b = n;
   }

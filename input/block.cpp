@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "input/inputint.h"
 #include "input/readerint.h"
 
 char *block_end = nullptr;   // one past the last valid byte; the sentinel goes here
@@ -152,7 +153,13 @@ int parsenextrecord(Logfile *lf, Inputformat *chain) {
       shunt(lf);
     if (pos == block_end && pos - record_start < BLOCKSIZE)
       return -1;
-    int rc = e->inpfns->func(lf, e->inpfns->target, e->sep);
+    int rc;
+    if (e->inpfns->func == checkchar) {  // a literal byte, the commonest element
+      rc = (pos < block_end && (unsigned char)*pos == (unsigned char)e->sep);
+      pos += rc;
+    } else {
+      rc = e->inpfns->func(lf, e->inpfns->target, e->sep);
+    }
     if (rc != 1) {
       discardstrings(chain, e);
       return rc;

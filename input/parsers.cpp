@@ -1,6 +1,9 @@
 // parsers.cpp: the field parsers of the item-code table, reading in place
 // from the input block, and the item globals they store numbers into.
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "input/inputint.h"
 
@@ -12,14 +15,42 @@ unsigned long long proctime, unixtime;
 static inline bool isdig(char c) { return c >= '0' && c <= '9'; }
 static inline bool islineend(char c) { return c == '\n' || c == '\r'; }
 
-/* Scan from pos to the first byte flagged in termchar, refilling the
-** block when the scan reaches block_end. `sentinel` must be flagged. pos
-** stays at the start of the field (the shunt may move it). Returns the
-** byte that stopped the scan, or null when the data ends first. */
-static char *scanfield(Logfile *lf, char sentinel) {
+/* The first byte at or after p, before `end`, that ends a string field
+** with separator `a` (and `b`, equal to `a` unless the separator is white
+** space): a line end, a NUL or the separator. Sixteen bytes are compared
+** at a time; the loads never reach past end. Returns end when none is
+** there before the last whole sixteen bytes, leaving the rest to the byte
+** scan. */
+static inline char *vectorscan(char *p, const char *end, char a, char b) {
+#ifdef __SSE2__
+  const __m128i nul = _mm_setzero_si128(), nl = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
+  for (; end - p >= 16; p += 16) {
+    __m128i v = _mm_loadu_si128((const __m128i *)p);
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, nl)),
+                               _mm_or_si128(_mm_cmpeq_epi8(v, cr),
+                                            _mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb))));
+    int mask = _mm_movemask_epi8(hit);
+    if (mask != 0)
+      return p + __builtin_ctz((unsigned)mask);
+  }
+#else
+  (void)end, (void)a, (void)b;
+#endif
+  return p;
+}
+
+/* Scan from pos to the first byte that ends a string field with separator
+** `sep` (flagged in termchar by marksep), refilling the block when the
+** scan reaches block_end. `sentinel` must be flagged. pos stays at the
+** start of the field (the shunt may move it). Returns the byte that
+** stopped the scan, or null when the data ends first. */
+static char *scanfield(Logfile *lf, int sep, char sentinel) {
+  char a = sep == 255 ? ' ' : (char)sep, b = sep == 255 ? '\t' : a;
   char *p = pos;
   for (;;) {
     *block_end = sentinel;
+    p = vectorscan(p, block_end, a, b);
     while (!termchar[(unsigned char)*p])
       p++;
     if (p < block_end)
@@ -83,7 +114,7 @@ static void consumesep(Logfile *lf, char *p, int sep) {
 ** ended it (pos still at the field's start). */
 static bool scanstring(Logfile *lf, int sep, char **end) {
   char sentinel = marksep(sep);
-  char *p = scanfield(lf, sentinel);
+  char *p = scanfield(lf, sep, sentinel);
   unmarksep(sep);
   if (p == nullptr || !endsfield(*p, sep))
     return false;

@@ -4,10 +4,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "analysis/analysis.h"
 #include "driver/driver.h"
@@ -36,6 +39,34 @@ TEST(Pool, OversizedRequestGetsItsOwnBlock) {
   char *next = (char *)submalloc(&m, 10);  // the full block is left behind
   EXPECT_EQ(next, m.last_block->mem);
   freemm(&m);
+}
+
+// Blocks that one pool gives back serve the next pool, whole and aligned;
+// blocks never overlap, and a block's last byte is usable.
+TEST(Pool, GivenBackBlocksServeTheNextPool) {
+  Memman a;
+  initmm(&a, 8);
+  std::vector<char *> given;
+  for (int i = 0; i < 40; i++) {
+    char *p = (char *)submalloc(&a, BLOCKSIZE);
+    EXPECT_EQ((uintptr_t)p % 8, 0u);
+    memset(p, 'a' + i % 26, BLOCKSIZE);
+    given.push_back(p);
+  }
+  std::sort(given.begin(), given.end());
+  for (size_t i = 1; i < given.size(); i++)
+    EXPECT_GE(given[i] - given[i - 1], BLOCKSIZE);
+  freemm(&a);
+  Memman b;
+  initmm(&b, 1);
+  for (int i = 0; i < 40; i++) {
+    char *p = (char *)submalloc(&b, BLOCKSIZE);
+    EXPECT_TRUE(std::binary_search(given.begin(), given.end(), p)) << i;
+    memset(p, 'z', BLOCKSIZE);
+  }
+  char *fresh = (char *)submalloc(&b, 10);  // the given-back ones are used up
+  EXPECT_FALSE(std::binary_search(given.begin(), given.end(), fresh));
+  freemm(&b);
 }
 
 TEST(Text, Delimit) {

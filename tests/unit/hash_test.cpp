@@ -312,6 +312,7 @@ TEST(Hashbucket, IsNineTimesPlusByteModSize) {
     unsigned long long h = 0;
     for (unsigned char c : name)
       h = h * 9 + c;
+    ASSERT_EQ(namehash(name.c_str()), h) << "length " << len;
     for (unsigned long long size : {8ULL, 1024ULL, 1ULL << 40, 7ULL, 1000003ULL})
       ASSERT_EQ(hashbucket(name.c_str(), size), h % size) << "length " << len << " size " << size;
     seed = seed * 1103515245 + 12345;
