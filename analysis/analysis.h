@@ -114,6 +114,23 @@ Hashentry *hashfind(Memman *namepool, Hashtable **table, unsigned int ndata, Inc
                     int ispage, Include *pagerules, Alias *aliases, const char *dirsuffix,
                     unsigned int dirsufflen, bool usercase, int spare1, int spare2, int item,
                     bool resolved);
+// hashfind for a name whose length and hash the caller has already
+// computed (namehashlen), so that a lookup prefetched early hashes once.
+unsigned long long namehashlen(const char *name, size_t len);
+Hashentry *hashfindh(Memman *namepool, Hashtable **table, unsigned int ndata, Include *includes,
+                     int ispage, Include *pagerules, Alias *aliases, const char *dirsuffix,
+                     unsigned int dirsufflen, bool usercase, int spare1, int spare2, int item,
+                     bool resolved, unsigned long long h, size_t len);
+// Start bringing in the bucket of hash `h`, and later the first entry
+// chained there, for a lookup soon to come; neither changes anything.
+inline void hashprefetch(const Hashtable *t, unsigned long long h) {
+  __builtin_prefetch(&t->buckets[hashreduce(h, t->size)]);
+}
+inline void hashprefetchentry(const Hashtable *t, unsigned long long h) {
+  const Hashentry *e = t->buckets[hashreduce(h, t->size)];
+  if (e != nullptr)
+    __builtin_prefetch(e);
+}
 // Score one request into `block` by `program`; `counts` holds CNT_NUMBER
 // values. Bytes are added for the success class only.
 void hashscore(Hashdata *block, const unsigned long long *counts, const unsigned char *program,

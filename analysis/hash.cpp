@@ -135,16 +135,26 @@ static Hashdata *rejected(Include *includes) {
   return hash_included("", 0, includes) ? blank_entry : unwanted_entry;
 }
 
+unsigned long long namehashlen(const char *name, size_t len) { return namehashn(name, len); }
+
 Hashentry *hashfind(Memman *namepool, Hashtable **table, unsigned int ndata, Include *includes,
                     int ispage, Include *pagerules, Alias *aliases, const char *dirsuffix,
                     unsigned int dirsufflen, bool usercase, int spare1, int spare2, int item,
                     bool resolved) {
+  size_t len = strlen(namepool->curr_pos);
+  return hashfindh(namepool, table, ndata, includes, ispage, pagerules, aliases, dirsuffix,
+                   dirsufflen, usercase, spare1, spare2, item, resolved,
+                   namehashn(namepool->curr_pos, len), len);
+}
+
+Hashentry *hashfindh(Memman *namepool, Hashtable **table, unsigned int ndata, Include *includes,
+                     int ispage, Include *pagerules, Alias *aliases, const char *dirsuffix,
+                     unsigned int dirsufflen, bool usercase, int spare1, int spare2, int item,
+                     bool resolved, unsigned long long h, size_t len) {
   Hashtable *t = *table;
   if (t->n > t->size)
     *table = t = rehash(t, 2 * t->size, nullptr);
   char *name = namepool->curr_pos;
-  size_t len = strlen(name);
-  unsigned long long h = namehashn(name, len);
   Hashentry **link = &t->buckets[hashreduce(h, t->size)];
   Hashentry *e;
   for (e = *link; e != nullptr; link = &e->next, e = e->next) {

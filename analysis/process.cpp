@@ -144,6 +144,27 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
   }
   bool unwanted = st[INP_CODE] != 0 && op->statusclass[code] == UNWANTED;
 
+  /* The browser and host are looked up by their names as read, and last:
+  ** their buckets are fetched now, and their first entries once the file
+  ** is looked up, so that these cache misses overlap the work between
+  ** instead of coming one after another. */
+  static const int early[2] = {ITEM_BROWSER, ITEM_HOST};
+  unsigned long long ehash[ITEM_NUMBER];
+  size_t elen[ITEM_NUMBER];
+  bool ahead[ITEM_NUMBER] = {};
+  for (int i : early) {
+    if (st[i] == 0 || !fp.stores[i] || op->lowmem[i] != 0 || op->hash[i] == nullptr ||
+        (i == ITEM_HOST && fp.stores[POOL_HOST2]))
+      continue;
+    const char *name = mm[i].curr_pos;
+    if (blankvalue(name) || (gp[i] != nullptr && strcmp(gp[i]->name, name) == 0))
+      continue;
+    elen[i] = strlen(name);
+    ehash[i] = namehashlen(name, elen[i]);
+    hashprefetch(op->hash[i], ehash[i]);
+    ahead[i] = true;
+  }
+
   unsigned long long datecode = 0;
   if (!unwanted && st[INP_DATE] != 0) {
     int r;
@@ -212,7 +233,12 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
     unsigned char level = op->lowmem[i];
     if (level == 0) {
       Hashentry *e = gp[i];
-      if (e != nullptr && strcmp(e->name, name) == 0)
+      if (ahead[i]) {  // hashed above; the previous line's name was another
+        e = hashfindh(pool, &op->hash[i], op->ndata[i], rules, -1, op->pageinc,
+                      op->aliashead[i], op->dirsuffix, op->dirsufflen, op->usercase != 0, 0, 0, i,
+                      false, ehash[i], elen[i]);
+        gp[i] = e;
+      } else if (e != nullptr && strcmp(e->name, name) == 0)
         discard(pool);
       else {
         e = hashfind(pool, &op->hash[i], op->ndata[i], rules, -1, op->pageinc, op->aliashead[i],
@@ -220,6 +246,10 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
         gp[i] = e;
       }
       data[i] = e->other;
+      if (i == ITEM_FILE)
+        for (int k : early)
+          if (ahead[k])
+            hashprefetchentry(op->hash[k], ehash[k]);
     } else if (level == 1) {
       int r = do_alias(name, &amemman, op->aliashead[i], op->dirsuffix, op->dirsufflen,
                        op->usercase != 0, 0, 0, i);

@@ -86,6 +86,8 @@ static void writeitems(FILE *f, int type, Hashentry *list, const unsigned char *
   size_t n = 0, cap = 0;
   Itemkey *v = nullptr;
   for (Hashentry *e = list; e != nullptr; e = e->next) {
+    if (e->next != nullptr)
+      __builtin_prefetch(e->next->own);
     const Hashdata *d = e->own;
     if (!realblock(d))
       continue;
@@ -102,6 +104,10 @@ static void writeitems(FILE *f, int type, Hashentry *list, const unsigned char *
   std::sort(v, v + n, bykey);
   char line[CACHECOUNTERS * 21 + 420];
   for (size_t i = 0; i < n; i++) {
+    if (i + 8 < n) {  // the items lie all over memory: fetch ahead
+      __builtin_prefetch(v[i + 8].own);
+      __builtin_prefetch(v[i + 8].name);
+    }
     const Hashdata *d = v[i].own;
     char *p = line;
     *p++ = (char)('0' + type);
