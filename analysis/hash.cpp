@@ -1,6 +1,9 @@
 // hash.cpp: the item hash tables: entries and counter blocks, lookup with the per-raw-name cache of aliasing and filtering, growth, scoring, the sentinels, and turning tables into lists.
 #include <cstdlib>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "analysis/hashint.h"
 
@@ -37,9 +40,32 @@ static inline unsigned long long chunk8(const unsigned char *p) {
   return (x & 0xFFFFFFFFULL) * 6561 + (x >> 32);
 }
 
+#ifdef __SSE2__
+/* Sixteen bytes at once the same way in vector lanes: pairs (9 a + b) and
+** fours (81 x + y) by multiply-adds of 16-bit lanes, then each eight as
+** 6561 u + v in a 64-bit lane. Returns h advanced over the sixteen. */
+static inline unsigned long long chunk16(unsigned long long h, const unsigned char *p) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i v = _mm_loadu_si128((const __m128i *)p);
+  const __m128i by9 = _mm_set1_epi32(0x00010009), by81 = _mm_set1_epi32(0x00010051);
+  __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), by9),
+                                  _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), by9));
+  __m128i fours = _mm_madd_epi16(pairs, by81);
+  __m128i eights = _mm_add_epi64(_mm_mul_epu32(fours, _mm_set1_epi32(6561)),
+                                 _mm_srli_epi64(fours, 32));
+  unsigned long long c0 = (unsigned long long)_mm_cvtsi128_si64(eights);
+  unsigned long long c1 = (unsigned long long)_mm_cvtsi128_si64(_mm_unpackhi_epi64(eights, eights));
+  return h * 1853020188851841ULL + c0 * 43046721ULL + c1;  // 9^16 and 9^8
+}
+#endif
+
 static unsigned long long namehashn(const char *name, size_t len) {
   const unsigned char *p = (const unsigned char *)name;
   unsigned long long h = 0;
+#ifdef __SSE2__
+  for (; len >= 16; len -= 16, p += 16)
+    h = chunk16(h, p);
+#endif
   for (; len >= 8; len -= 8, p += 8)
     h = h * 43046721ULL + chunk8(p);
   for (; len > 0; len--, p++)

@@ -149,17 +149,18 @@ int parsenextrecord(Logfile *lf, Inputformat *chain) {
   // A chain always ends with a line end, so an empty one never occurs
   // from the format compiler.
   for (Inputformat *e = chain; e != nullptr && e->inpfns != nullptr; e = e->next) {
+    Inpfn func = e->inpfns->func;
+    // A literal byte, the commonest element, matched where it stands; only
+    // at the end of the data does it take the refilling path below.
+    if (func == checkchar && pos < block_end && (unsigned char)*pos == e->sep) {
+      pos++;
+      continue;
+    }
     if (pos > block_bell)
       shunt(lf);
     if (pos == block_end && pos - record_start < BLOCKSIZE)
       return -1;
-    int rc;
-    if (e->inpfns->func == checkchar) {  // a literal byte, the commonest element
-      rc = (pos < block_end && (unsigned char)*pos == (unsigned char)e->sep);
-      pos += rc;
-    } else {
-      rc = e->inpfns->func(lf, e->inpfns->target, e->sep);
-    }
+    int rc = func(lf, e->inpfns->target, e->sep);
     if (rc != 1) {
       discardstrings(chain, e);
       return rc;
