@@ -10,7 +10,10 @@ data=bench/data
 mkdir -p "$data"
 log=$data/access-$n.log
 if [ ! -f "$log" ]; then
-  python3 /work/shared/bench/genlog.py "$n" > "$log.tmp"
+  # the generator lives in the shared directory beside the project
+  gen=../shared/bench/genlog.py
+  [ -f "$gen" ] || gen=${GENLOG:-/work/shared/bench/genlog.py}
+  python3 "$gen" "$n" > "$log.tmp"
   mv "$log.tmp" "$log"
 fi
 [ -f "$log.gz" ] && [ "$log.gz" -nt "$log" ] || gzip -c "$log" > "$log.gz"
