@@ -228,6 +228,9 @@ int do_aliasx(char *name, const Alias *rules) { return applyrules(name, rules) ?
 /* Decode in place each %XX escape whose value `wanted(value, arg)` accepts;
 ** other escapes stay as they are. */
 static void decodeescapes(char *s, bool (*wanted)(int, int), int arg) {
+  s = strchr(s, '%');  // nothing before the first escape changes
+  if (s == nullptr)
+    return;
   char *w = s;
   for (char *r = s; *r != '\0';) {
     if (*r == '%') {
@@ -272,9 +275,8 @@ static void cleanurl(char *s) {
 
 // Backslashes before the query become slashes.
 static void backslashes(char *s) {
-  for (; *s != '\0' && *s != '?'; s++)
-    if (*s == '\\')
-      *s = '/';
+  for (s = strpbrk(s, "\\?"); s != nullptr && *s == '\\'; s = strpbrk(s + 1, "\\?"))
+    *s = '/';
 }
 
 /* Tidy the path part of a file name: /./ and // become /, comp/../ goes
@@ -282,7 +284,19 @@ static void backslashes(char *s) {
 static void tidypath(char *s) {
   char *q = strchr(s, '?');
   size_t plen = q == nullptr ? strlen(s) : (size_t)(q - s);
-  size_t w = 0, r = 0;
+  // Only a slash before a dot or a slash can change anything: the path
+  // up to the first one stays as it is.
+  size_t w = 0;
+  for (;;) {
+    const char *sl = (const char *)memchr(s + w, '/', plen - w);
+    if (sl == nullptr)
+      return;
+    w = (size_t)(sl - s);
+    if (w + 1 < plen && (s[w + 1] == '.' || s[w + 1] == '/'))
+      break;
+    w++;
+  }
+  size_t r = w;
   while (r < plen) {
     if (s[r] == '/') {
       if (r + 2 < plen && s[r + 1] == '.' && s[r + 2] == '/') {
