@@ -47,7 +47,19 @@ void initmm(Memman *m, unsigned short align) {
 ** their entries, names and counters at random, and with small pages nearly
 ** every such access would also miss the address-translation cache. A block
 ** that freemm gives back is kept for the next pool that needs one. Without
-** regions (mmap refused) blocks come from the heap as before. */
+** regions (mmap refused) blocks come from the heap as before.
+** Under AddressSanitizer every block comes from the heap, so that a write
+** past a block's end is still caught. */
+#if defined(__SANITIZE_ADDRESS__)
+#define POOLREGIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define POOLREGIONS 0
+#endif
+#endif
+#ifndef POOLREGIONS
+#define POOLREGIONS 1
+#endif
 #define HUGEPAGESIZE ((size_t)2 << 20)
 #define REGIONSIZE ((size_t)8 << 20)
 static char *regionpos = nullptr, *regionend = nullptr;
@@ -63,6 +75,8 @@ static bool inregion(const char *mem) {
 }
 
 static char *newblock(void) {
+  if (!POOLREGIONS)
+    return (char *)malloc(BLOCKSIZE);
   if (spareblocks != nullptr) {
     char *b = spareblocks;
     memcpy(&spareblocks, b, sizeof(char *));

@@ -44,6 +44,9 @@ TEST(Pool, OversizedRequestGetsItsOwnBlock) {
 // Blocks that one pool gives back serve the next pool, whole and aligned;
 // blocks never overlap, and a block's last byte is usable.
 TEST(Pool, GivenBackBlocksServeTheNextPool) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "under AddressSanitizer every block comes from the heap";
+#endif
   Memman a;
   initmm(&a, 8);
   std::vector<char *> given;
