@@ -47,15 +47,30 @@ static inline bool realblock(const Hashdata *d) {
 
 // Decimal digits of `v` at `p`; returns the end.
 static char *putcount(char *p, unsigned long long v) {
+  static const char pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  if (v < 10) {  // most counters of most items
+    *p = (char)('0' + v);
+    return p + 1;
+  }
   char tmp[20];
-  int n = 0;
-  do {
-    tmp[n++] = (char)('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (n > 0)
-    *p++ = tmp[--n];
-  return p;
+  char *t = tmp + sizeof(tmp);
+  while (v >= 100) {  // two digits per division
+    unsigned int r = (unsigned int)(v % 100);
+    v /= 100;
+    t -= 2;
+    memcpy(t, pairs + 2 * r, 2);
+  }
+  if (v >= 10) {
+    t -= 2;
+    memcpy(t, pairs + 2 * v, 2);
+  } else
+    *--t = (char)('0' + v);
+  size_t n = (size_t)(tmp + sizeof(tmp) - t);
+  memcpy(p, t, n);
+  return p + n;
 }
 
 // A byte count as "%.0f" writes it; whole numbers without printf.
