@@ -40,18 +40,24 @@ static inline char *vectorscan(char *p, const char *end, char a, char b) {
   return p;
 }
 
+// Whether `c` ends a string field whose separator is `a` (or `b`): the
+// separator, a line end or a NUL, the bytes that vectorscan looks for.
+static inline bool endsstring(char c, char a, char b) {
+  return c == a || c == b || c == '\0' || c == '\n' || c == '\r';
+}
+
 /* Scan from pos to the first byte that ends a string field with separator
-** `sep` (flagged in termchar by marksep), refilling the block when the
-** scan reaches block_end. `sentinel` must be flagged. pos stays at the
-** start of the field (the shunt may move it). Returns the byte that
+** `sep` (255: space or tab), refilling the block when the scan reaches
+** block_end, where the separator itself stands as the sentinel. pos stays
+** at the start of the field (the shunt may move it). Returns the byte that
 ** stopped the scan, or null when the data ends first. */
-static char *scanfield(Logfile *lf, int sep, char sentinel) {
+static char *scanfield(Logfile *lf, int sep) {
   char a = sep == 255 ? ' ' : (char)sep, b = sep == 255 ? '\t' : a;
   char *p = pos;
   for (;;) {
-    *block_end = sentinel;
+    *block_end = a;
     p = vectorscan(p, block_end, a, b);
-    while (!termchar[(unsigned char)*p])
+    while (!endsstring(*p, a, b))
       p++;
     if (p < block_end)
       return p;
@@ -63,17 +69,7 @@ static char *scanfield(Logfile *lf, int sep, char sentinel) {
   }
 }
 
-// Flag the separator of a string field in termchar; 255 stands for space
-// and tab. Returns the sentinel to use at block_end.
-static char marksep(int sep) {
-  if (sep == 255) {
-    termchar[(unsigned char)' '] = termchar[(unsigned char)'\t'] = true;
-    return ' ';
-  }
-  termchar[(unsigned char)sep] = true;
-  return (char)sep;
-}
-
+// Take back the flag that parseref gave its separator in termchar.
 static void unmarksep(int sep) {
   if (sep == 255)
     termchar[(unsigned char)' '] = termchar[(unsigned char)'\t'] = false;
@@ -113,9 +109,7 @@ static void consumesep(Logfile *lf, char *p, int sep) {
 /* Scan one string field ended by `sep`; on success *end is the byte that
 ** ended it (pos still at the field's start). */
 static bool scanstring(Logfile *lf, int sep, char **end) {
-  char sentinel = marksep(sep);
-  char *p = scanfield(lf, sep, sentinel);
-  unmarksep(sep);
+  char *p = scanfield(lf, sep);
   if (p == nullptr || !endsfield(*p, sep))
     return false;
   *end = p;
