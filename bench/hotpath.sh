@@ -9,16 +9,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 n=${1:-1000000}
-data=bench/data
-mkdir -p "$data"
-log=$data/access-$n.log
-if [ ! -f "$log" ]; then
-  # the generator lives in the shared directory beside the project
-  gen=../shared/bench/genlog.py
-  [ -f "$gen" ] || gen=${GENLOG:-/work/shared/bench/genlog.py}
-  python3 "$gen" "$n" > "$log.tmp"
-  mv "$log.tmp" "$log"
-fi
+. bench/makelog.sh
 if [ -z "${TALLIX:-}" ]; then
   [ -f build/CMakeCache.txt ] || cmake -S . -B build >/dev/null
   cmake --build build -j8 --target tallix langfiles >/dev/null

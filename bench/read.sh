@@ -6,16 +6,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 n=${1:-1000000}
-data=bench/data
-mkdir -p "$data"
-log=$data/access-$n.log
-if [ ! -f "$log" ]; then
-  # the generator lives in the shared directory beside the project
-  gen=../shared/bench/genlog.py
-  [ -f "$gen" ] || gen=${GENLOG:-/work/shared/bench/genlog.py}
-  python3 "$gen" "$n" > "$log.tmp"
-  mv "$log.tmp" "$log"
-fi
+. bench/makelog.sh
 [ -f "$log.gz" ] && [ "$log.gz" -nt "$log" ] || gzip -c "$log" > "$log.gz"
 
 cmake -S . -B bench/build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null

@@ -69,14 +69,6 @@ static char *scanfield(Logfile *lf, int sep) {
   }
 }
 
-// Take back the flag that parseref gave its separator in termchar.
-static void unmarksep(int sep) {
-  if (sep == 255)
-    termchar[(unsigned char)' '] = termchar[(unsigned char)'\t'] = false;
-  else if (sep != 0 && sep != '\n' && sep != '\r')
-    termchar[(unsigned char)sep] = false;
-}
-
 // Whether the byte that ended a scan is the field's separator.
 static inline bool endsfield(char c, int sep) {
   if (sep == 255)
@@ -168,7 +160,8 @@ int parseref(Logfile *lf, void *pool, int sep) {
     }
     off++;
   }
-  unmarksep(sep);
+  if (sep != 0 && !lineend)  // NUL and the line ends stay flagged
+    termchar[(unsigned char)sep] = false;
   if (!ok)
     return 0;
   storefield((Memman *)pool, pos, off);
