@@ -55,8 +55,15 @@ static char *putcount(char *p, unsigned long long v) {
     *p = (char)('0' + v);
     return p + 1;
   }
-  char tmp[20];
-  char *t = tmp + sizeof(tmp);
+  static const unsigned long long pow10[] = {
+      1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL, 100000000ULL,
+      1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL,
+      100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
+      1000000000000000000ULL, 10000000000000000000ULL};
+  unsigned int n = 2;  // digits: the number is written backwards from its end
+  while (n < 20 && v >= pow10[n])
+    n++;
+  char *end = p + n, *t = end;
   while (v >= 100) {  // two digits per division
     unsigned int r = (unsigned int)(v % 100);
     v /= 100;
@@ -68,9 +75,7 @@ static char *putcount(char *p, unsigned long long v) {
     memcpy(t, pairs + 2 * v, 2);
   } else
     *--t = (char)('0' + v);
-  size_t n = (size_t)(tmp + sizeof(tmp) - t);
-  memcpy(p, t, n);
-  return p + n;
+  return end;
 }
 
 // A byte count as "%.0f" writes it; whole numbers without printf.
@@ -96,7 +101,37 @@ static inline bool bykey(const Itemkey &x, const Itemkey &y) {
   return strcmp(x.name, y.name) < 0;
 }
 
-static void writeitems(FILE *f, int type, Hashentry *list, const unsigned char *map,
+/* Item lines are built whole, names included, in one buffer that goes to
+** the file when it fills: a few hundred thousand lines are written without
+** a stdio call each. */
+struct Outbuf {
+  FILE *f;
+  size_t n;
+  char b[1 << 16];
+};
+
+static void outflush(Outbuf *o) {
+  if (o->n > 0)
+    fwrite(o->b, 1, o->n, o->f);
+  o->n = 0;
+}
+
+// An item line up to its name: the type, the counters and the bytes, each
+// followed by a tab.
+static char *putcounters(char *p, int type, const Hashdata *d, const unsigned int *col,
+                         const bool *any) {
+  *p++ = (char)('0' + type);
+  *p++ = '\t';
+  for (int c = 0; c < CACHECOUNTERS; c++) {
+    p = putcount(p, any[c] ? d->data[col[c]] : 0);
+    *p++ = '\t';
+  }
+  p = putamount(p, d->bytes);
+  *p++ = '\t';
+  return p;
+}
+
+static void writeitems(Outbuf *o, int type, Hashentry *list, const unsigned char *map,
                        unsigned int ndata) {
   size_t n = 0, cap = 0;
   Itemkey *v = nullptr;
@@ -117,25 +152,37 @@ static void writeitems(FILE *f, int type, Hashentry *list, const unsigned char *
   if (n == 0)
     return;
   std::sort(v, v + n, bykey);
-  char line[CACHECOUNTERS * 21 + 420];
+  /* Where each written counter sits in this type's blocks; one that the
+  ** type does not hold reads a zero past the real ones. */
+  unsigned int col[CACHECOUNTERS];
+  bool any[CACHECOUNTERS];
+  for (int c = 0; c < CACHECOUNTERS; c++) {
+    unsigned char m = map[cache_records[c]];
+    any[c] = m != UNSET && m < ndata;
+    col[c] = any[c] ? m : 0;
+  }
+  const size_t room = CACHECOUNTERS * 21 + 420;  // a line's counters and bytes at most
   for (size_t i = 0; i < n; i++) {
     if (i + 8 < n) {  // the items lie all over memory: fetch ahead
       __builtin_prefetch(v[i + 8].own);
       __builtin_prefetch(v[i + 8].name);
     }
-    const Hashdata *d = v[i].own;
-    char *p = line;
-    *p++ = (char)('0' + type);
-    *p++ = '\t';
-    for (int c = 0; c < CACHECOUNTERS; c++) {
-      p = putcount(p, held(d, map, ndata, cache_records[c]));
-      *p++ = '\t';
+    size_t len = strlen(v[i].name);
+    if (sizeof(o->b) - o->n < room + len + 1) {
+      outflush(o);
+      if (sizeof(o->b) < room + len + 1) {  // a name longer than the buffer
+        char line[room];
+        fwrite(line, 1, (size_t)(putcounters(line, type, v[i].own, col, any) - line), o->f);
+        fwrite(v[i].name, 1, len, o->f);
+        putc('\n', o->f);
+        continue;
+      }
     }
-    p = putamount(p, d->bytes);
-    *p++ = '\t';
-    fwrite(line, 1, (size_t)(p - line), f);
-    fputs(v[i].name, f);
-    putc('\n', f);
+    char *p = putcounters(o->b + o->n, type, v[i].own, col, any);
+    memcpy(p, v[i].name, len);
+    p += len;
+    *p++ = '\n';
+    o->n = (size_t)(p - o->b);
   }
   free(v);
 }
@@ -235,9 +282,13 @@ void outputcache(const char *path, Options *op, unsigned int slots) {
       fwrite(line, 1, (size_t)(p - line), f);
     }
 
+  static Outbuf out;  // after the lines above in the same stream
+  out.f = f;
+  out.n = 0;
   for (int type = 0; type < ITEM_NUMBER; type++)
-    writeitems(f, type, op->items != nullptr ? op->items[type] : nullptr, op->datacols[type],
+    writeitems(&out, type, op->items != nullptr ? op->items[type] : nullptr, op->datacols[type],
                op->ndata[type]);
+  outflush(&out);
   writebands(f, op->arraydata);
 
   if (tostdout) {

@@ -315,6 +315,24 @@ TEST_F(Cache, WhatIsReadIsWrittenBackTheSame) {
   EXPECT_EQ(writetext("twice"), once);
 }
 
+// Counters at every digit-count boundary, up to the largest (bytes up to
+// what a double holds exactly), and enough
+// items to fill the write buffer several times over, come back as read.
+TEST_F(Cache, CountersAndManyItemsWrittenBackAsRead) {
+  std::string text = header + zeros + nodates;
+  const unsigned long long values[] = {1, 9, 10, 99, 100, 999, 1000, 12345678, 99999999999ULL,
+                                       10000000000000000000ULL, 18446744073709551615ULL};
+  int k = 0;
+  for (unsigned long long v : values)
+    text += "1\t" + num(v) + "\t" + num(v) + "\t0\t0\t" + num(v) + "\t0\t0\t" + num(v) +
+            "\t0\t0\t" + num(v % 9007199254740992ULL) + "\t/v" + std::to_string(k++) + "\n";
+  for (int i = 0; i < 3000; i++)  // about 200 KB of item lines
+    text += hostline("host-" + std::to_string(i) + std::string(40, 'x') + ".example", 1000 + i);
+  readtext(text);
+  std::string once = writetext();
+  EXPECT_EQ(sortedlines(once), sortedlines(text));
+}
+
 TEST_F(Cache, TwoCachesMergeCounterByCounter) {
   readtext(header + zeros + nodates + "1\t2\t1\t1\t0\t500\t400\t0\t300\t350\t0\t10\t/x\n");
   readtext(header + zeros + nodates + "1\t3\t0\t0\t1\t200\t0\t900\t100\t0\t800\t5\t/x\n", "two");
