@@ -71,7 +71,26 @@ extern Memman mm[ITEM_NUMBER];
 
 void *xmalloc(size_t size);
 void *xrealloc(void *block, size_t size);
-void *submalloc(Memman *m, size_t size);
+/* Give `size` bytes (rounded up to the pool's alignment) from the current
+** block, or start a new BLOCKSIZE block when they do not fit; the rest of
+** the old block is abandoned. Callers send requests above BLOCKSIZE to the
+** heap; one that comes here anyway gets a block of its own size.
+** The common case (a power-of-two alignment, room in the current block) is
+** inline: a mask rounds the size, and only a new block calls out. */
+void *submallocnew(Memman *m, size_t size);
+inline void *submalloc(Memman *m, size_t size) {
+  size_t a = m->align;
+  if (a != 0 && (a & (a - 1)) == 0) {
+    size = (size + a - 1) & ~(a - 1);
+    char *p = m->next_pos;
+    if (m->curr_pos != nullptr && (size_t)(m->limit - p) >= size) {
+      m->curr_pos = p;
+      m->next_pos = p + size;
+      return p;
+    }
+  }
+  return submallocnew(m, size);
+}
 void freemm(Memman *m);
 void initmm(Memman *m, unsigned short align);
 char *xstrdup(const char *s);

@@ -99,11 +99,8 @@ static char *newblock(void) {
   return b;
 }
 
-/* Give `size` bytes (rounded up to the pool's alignment) from the current
-** block, or start a new BLOCKSIZE block when they do not fit; the rest of
-** the old block is abandoned. Callers send requests above BLOCKSIZE to the
-** heap; one that comes here anyway gets a block of its own size. */
-void *submalloc(Memman *m, size_t size) {
+// submalloc's out-of-line part: any alignment, and starting a new block.
+void *submallocnew(Memman *m, size_t size) {
   size_t a = m->align ? m->align : 1;
   size = (size + a - 1) / a * a;
   if (m->curr_pos != nullptr && (size_t)(m->limit - m->next_pos) >= size) {

@@ -29,6 +29,34 @@ TEST(Pool, ZeroSizeAndBlockOverflow) {
   freemm(&m);
 }
 
+// Each request is rounded up to the pool's alignment, whether the
+// alignment is a power of two (rounded by a mask) or not (by division),
+// and an exact fit uses the block to its last byte.
+TEST(Pool, RequestsRoundUpToTheAlignment) {
+  struct Case {
+    unsigned short align;
+    size_t size, rounded;
+  } cases[] = {{1, 7, 7}, {1, 0, 0}, {2, 3, 4}, {8, 1, 8}, {8, 8, 8}, {8, 9, 16},
+               {16, 17, 32}, {0, 5, 5}, {12, 5, 12}, {12, 13, 24}, {3, 7, 9}};
+  for (const Case &c : cases) {
+    Memman m;
+    initmm(&m, c.align);
+    char *a = (char *)submalloc(&m, c.size);
+    char *b = (char *)submalloc(&m, 1);
+    EXPECT_EQ(b - a, (ptrdiff_t)c.rounded) << "align " << c.align << " size " << c.size;
+    EXPECT_EQ(m.curr_pos, b);
+    freemm(&m);
+  }
+  Memman m;
+  initmm(&m, 8);
+  char *a = (char *)submalloc(&m, 64);
+  char *rest = (char *)submalloc(&m, BLOCKSIZE - 64);  // exactly what is left
+  EXPECT_EQ(rest, a + 64);
+  EXPECT_EQ(m.first_block, m.last_block);
+  EXPECT_EQ(m.next_pos, m.limit);
+  freemm(&m);
+}
+
 TEST(Pool, OversizedRequestGetsItsOwnBlock) {
   Memman m;
   initmm(&m, 1);
