@@ -2,6 +2,7 @@
 #ifndef TALLIX_ANALYSIS_H
 #define TALLIX_ANALYSIS_H
 
+#include <cstring>
 #include <ctime>
 
 #include "driver/driver.h"
@@ -121,6 +122,15 @@ Hashentry *hashfindh(Memman *namepool, Hashtable **table, unsigned int ndata, In
                      int ispage, Include *pagerules, Alias *aliases, const char *dirsuffix,
                      unsigned int dirsufflen, bool usercase, int spare1, int spare2, int item,
                      bool resolved, unsigned long long h, size_t len);
+// The entry of `name` (hash `h`) in `t`, or null; changes nothing. The
+// chain is walked as hashfindh walks it, the hash compared before the name.
+inline Hashentry *hashlookup(const Hashtable *t, const char *name, unsigned long long h) {
+  Hashentry *e = t->buckets[hashreduce(h, t->size)];
+  for (; e != nullptr; e = e->next)
+    if (e->hash == h && strcmp(e->name, name) == 0)
+      break;
+  return e;
+}
 // Start bringing in the bucket of hash `h`, and later the first entry
 // chained there, for a lookup soon to come; neither changes anything.
 inline void hashprefetch(const Hashtable *t, unsigned long long h) {
@@ -135,6 +145,47 @@ inline void hashprefetchentry(const Hashtable *t, unsigned long long h) {
 // values. Bytes are added for the success class only.
 void hashscore(Hashdata *block, const unsigned long long *counts, const unsigned char *program,
                int cls, double bytes);
+/* A scoring program taken apart once, for scoring without interpreting it
+** pair by pair: its adding pairs (counter, count), and its two date pairs.
+** Only a program whose pairs all name different counters is planned (the
+** order of its steps cannot then matter); any other keeps `general` and
+** is scored by hashscore. The plan holds the program it was made from. */
+struct Scoreplan {
+  unsigned char prog[SCOREPROGLEN];
+  bool made;     // false: nothing planned yet
+  bool general;  // score by hashscore
+  unsigned char nadd;
+  unsigned char addto[SCOREPROGLEN / 2], addfrom[SCOREPROGLEN / 2];
+  unsigned char lastd, firstd;  // counter index, UNSET for none
+};
+void scoreplan(Scoreplan *plan, const unsigned char *program);
+// hashscore by a plan made from the same program.
+inline void hashscoreplan(Hashdata *block, const unsigned long long *counts,
+                          const Scoreplan *plan, const unsigned char *program, int cls,
+                          double bytes) {
+  if (plan->general) {
+    hashscore(block, counts, program, cls, bytes);
+    return;
+  }
+  unsigned long long *data = block->data;
+  for (unsigned int k = 0; k < plan->nadd; k++)
+    data[plan->addto[k]] += counts[plan->addfrom[k]];
+  if (plan->lastd != UNSET) {
+    unsigned long long *c = &data[plan->lastd];
+    if (counts[CNT_DATE] > *c)
+      *c = counts[CNT_DATE];
+  }
+  if (plan->firstd != UNSET) {
+    unsigned long long *c = &data[plan->firstd];
+    if (*c == 0 || (counts[CNT_FIRSTD] != 0 && counts[CNT_FIRSTD] < *c))
+      *c = counts[CNT_FIRSTD];
+  }
+  if (cls == PROG_SUCC) {
+    block->bytes += bytes;
+    if (counts[CNT_REQS7])
+      block->bytes7 += bytes;
+  }
+}
 // Link every entry of `table` into one list (reverse bucket order); the
 // table is unusable afterwards. `spare` becomes null.
 void unhash(Hashtable *table, Hashentry **list, Hashentry **spare);

@@ -270,6 +270,51 @@ void hashscore(Hashdata *block, const unsigned long long *counts, const unsigned
   }
 }
 
+void scoreplan(Scoreplan *plan, const unsigned char *program) {
+  memcpy(plan->prog, program, SCOREPROGLEN);
+  plan->made = true;
+  plan->general = false;
+  plan->nadd = 0;
+  plan->lastd = plan->firstd = UNSET;
+  bool used[256] = {};
+  for (const unsigned char *p = program; !(*p & 0x80); p += 2) {
+    if (used[p[0]]) {  // a counter twice: its steps' order matters
+      plan->general = true;
+      return;
+    }
+    used[p[0]] = true;
+    switch (p[1]) {
+      case SCORE_REQS:
+      case SCORE_REQS7:
+      case SCORE_PAGES:
+      case SCORE_PAGES7:
+        if (plan->nadd == SCOREPROGLEN / 2) {
+          plan->general = true;
+          return;
+        }
+        plan->addto[plan->nadd] = p[0];
+        plan->addfrom[plan->nadd++] = p[1];
+        break;
+      case SCORE_LASTD:
+        if (plan->lastd != UNSET) {
+          plan->general = true;
+          return;
+        }
+        plan->lastd = p[0];
+        break;
+      case SCORE_FIRSTD:
+        if (plan->firstd != UNSET) {
+          plan->general = true;
+          return;
+        }
+        plan->firstd = p[0];
+        break;
+      default:  // a kind that does nothing
+        break;
+    }
+  }
+}
+
 void unhash(Hashtable *table, Hashentry **list, Hashentry **spare) {
   Hashentry *head = nullptr;
   *spare = nullptr;

@@ -60,6 +60,20 @@ static void corrupt(Logfile *lf, const char *reason, int from) {
 
 static inline bool blankvalue(const char *v) { return v[0] == '\0' || (v[0] == '-' && v[1] == '\0'); }
 
+// Is `name`, of hash `h`, the name of entry `e` (null: no entry)?
+static inline bool samename(const Hashentry *e, const char *name, unsigned long long h) {
+  return e != nullptr && e->hash == h && strcmp(e->name, name) == 0;
+}
+
+// The rules let an empty name through (no rules let everything through).
+static inline bool blankincluded(Include *rules) {
+  return rules == nullptr || included("", 0, rules);
+}
+
+// The scoring plans of each item and request class, made from op->prog
+// when first used and again whenever the program is not the one planned.
+static Scoreplan plans[ITEM_NUMBER][3];
+
 // The band of a distribution that a value falls in: the first whose
 // threshold is not below it, or the end band.
 static Arraydata *band(Arraydata *a, double value) {
@@ -147,20 +161,26 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
   /* The browser and host are looked up by their names as read, and last:
   ** their buckets are fetched now, and their first entries once the file
   ** is looked up, so that these cache misses overlap the work between
-  ** instead of coming one after another. */
+  ** instead of coming one after another. A name is hashed once, here or
+  ** in the loop below, and the hash also tells most names from the
+  ** previous line's without comparing them. */
   static const int early[2] = {ITEM_BROWSER, ITEM_HOST};
   unsigned long long ehash[ITEM_NUMBER];
   size_t elen[ITEM_NUMBER];
-  bool ahead[ITEM_NUMBER] = {};
+  bool hashed[ITEM_NUMBER] = {};  // ehash and elen hold the name's
+  bool ahead[ITEM_NUMBER] = {};   // hashed, and not the previous line's name
   for (int i : early) {
     if (st[i] == 0 || !fp.stores[i] || op->lowmem[i] != 0 || op->hash[i] == nullptr ||
         (i == ITEM_HOST && fp.stores[POOL_HOST2]))
       continue;
     const char *name = mm[i].curr_pos;
-    if (blankvalue(name) || (gp[i] != nullptr && strcmp(gp[i]->name, name) == 0))
+    if (blankvalue(name))
       continue;
     elen[i] = strlen(name);
     ehash[i] = namehashlen(name, elen[i]);
+    hashed[i] = true;
+    if (samename(gp[i], name, ehash[i]))
+      continue;
     hashprefetch(op->hash[i], ehash[i]);
     ahead[i] = true;
   }
@@ -214,7 +234,7 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
       if (fp.stores[i])
         discard(pool);
       data[i] = blank_entry;
-      if (!included("", 0, rules))
+      if (!blankincluded(rules))
         unwanted = true;
       continue;
     }
@@ -232,17 +252,24 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
     char *name = pool->curr_pos;
     unsigned char level = op->lowmem[i];
     if (level == 0) {
+      if (!hashed[i]) {
+        elen[i] = strlen(name);
+        ehash[i] = namehashlen(name, elen[i]);
+      }
+      unsigned long long h = ehash[i];
       Hashentry *e = gp[i];
-      if (ahead[i]) {  // hashed above; the previous line's name was another
+      Hashtable *t = op->hash[i];
+      if (!ahead[i] && samename(e, name, h))
+        discard(pool);
+      else if (t->n <= t->size && (e = hashlookup(t, name, h)) != nullptr && e->other != nullptr) {
+        /* Known, and its raw occurrences settled: what hashfindh would do,
+        ** without growing the table (it needs no growth) or the call. */
+        discard(pool);
+        gp[i] = e;
+      } else {
         e = hashfindh(pool, &op->hash[i], op->ndata[i], rules, -1, op->pageinc,
                       op->aliashead[i], op->dirsuffix, op->dirsufflen, op->usercase != 0, 0, 0, i,
-                      false, ehash[i], elen[i]);
-        gp[i] = e;
-      } else if (e != nullptr && strcmp(e->name, name) == 0)
-        discard(pool);
-      else {
-        e = hashfind(pool, &op->hash[i], op->ndata[i], rules, -1, op->pageinc, op->aliashead[i],
-                     op->dirsuffix, op->dirsufflen, op->usercase != 0, 0, 0, i, false);
+                      false, h, elen[i]);
         gp[i] = e;
       }
       data[i] = e->other;
@@ -395,6 +422,11 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
                                                  (unsigned long long)(page && in7), datecode,
                                                  datecode};
   for (int i = 0; i < ITEM_NUMBER; i++)
-    if (st[i] == 2 && data[i] != blank_entry)
-      hashscore(data[i], counts, op->prog[i][prog], prog, b);
+    if (st[i] == 2 && data[i] != blank_entry) {
+      const unsigned char *program = op->prog[i][prog];
+      Scoreplan *plan = &plans[i][prog];
+      if (!plan->made || memcmp(plan->prog, program, SCOREPROGLEN) != 0)
+        scoreplan(plan, program);
+      hashscoreplan(data[i], counts, plan, program, prog, b);
+    }
 }

@@ -302,6 +302,56 @@ TEST(HashScore, Kinds) {
   EXPECT_DOUBLE_EQ(d->bytes7, 1011);
 }
 
+// A scoring plan scores as its program does, line after line; only a
+// program that names a counter twice (where the order of the steps shows)
+// is left to the interpreter.
+TEST(HashScore, PlanScoresAsTheProgram) {
+  initmm(&xmemman, 8);
+  const unsigned char succ[] = {0, SCORE_REQS, 1, SCORE_REQS7, 2, SCORE_PAGES, 3, SCORE_PAGES7,
+                                4, SCORE_LASTD, 5, SCORE_FIRSTD, SCOREPROG_END};
+  const unsigned char cached[] = {0, SCORE_REQS, 2, SCORE_PAGES, 4, SCORE_LASTD, 5, SCORE_FIRSTD,
+                                  SCOREPROG_END};
+  const unsigned char reordered[] = {5, SCORE_FIRSTD, 3, SCORE_REQS, 4, SCORE_LASTD,
+                                     SCOREPROG_END};
+  const unsigned char oddkind[] = {1, 7, 0, SCORE_REQS, SCOREPROG_END};
+  const unsigned char empty[] = {SCOREPROG_END};
+  const unsigned char twice[] = {4, SCORE_REQS, 4, SCORE_LASTD, 5, SCORE_FIRSTD, SCOREPROG_END};
+  const unsigned char twodates[] = {4, SCORE_LASTD, 5, SCORE_LASTD, SCOREPROG_END};
+  struct {
+    const unsigned char *prog;
+    size_t len;
+    bool general;
+  } progs[] = {{succ, sizeof(succ), false},       {cached, sizeof(cached), false},
+               {reordered, sizeof(reordered), false}, {oddkind, sizeof(oddkind), false},
+               {empty, sizeof(empty), false},     {twice, sizeof(twice), true},
+               {twodates, sizeof(twodates), true}};
+  const struct {
+    unsigned long long in7, page, date, first;
+    int cls;
+    double bytes;
+  } lines[] = {{0, 1, 5000, 5000, PROG_SUCC, 100}, {1, 0, 3000, 3000, PROG_SUCC, 10},
+               {1, 1, 0, 0, PROG_SUCC, 1},         {1, 0, 9000, 9000, PROG_FAIL, 777},
+               {0, 1, 2000, 2000, PROG_REDIR, 555}, {1, 1, 4000, 0, PROG_SUCC, 1000},
+               {0, 0, 1000, 1000, PROG_SUCC, 3}};
+  for (const auto &pr : progs) {
+    unsigned char prog[SCOREPROGLEN] = {};
+    memcpy(prog, pr.prog, pr.len);
+    Scoreplan plan;
+    scoreplan(&plan, prog);
+    EXPECT_EQ(plan.general, pr.general) << "program of " << pr.len << " bytes";
+    Hashdata *byprog = newhashentry(6, 0), *byplan = newhashentry(6, 0);
+    for (const auto &l : lines) {
+      unsigned long long counts[CNT_NUMBER] = {1, l.in7, l.page, l.page && l.in7, l.date, l.first};
+      hashscore(byprog, counts, prog, l.cls, l.bytes);
+      hashscoreplan(byplan, counts, &plan, prog, l.cls, l.bytes);
+    }
+    for (int c = 0; c < 6; c++)
+      EXPECT_EQ(byplan->data[c], byprog->data[c]) << "counter " << c << ", program of " << pr.len;
+    EXPECT_EQ(byplan->bytes, byprog->bytes);
+    EXPECT_EQ(byplan->bytes7, byprog->bytes7);
+  }
+}
+
 // The bucket of a name is h mod size for h = 9h + byte, over every length
 // and every byte value (the hash folds several bytes at a time), for sizes
 // that are powers of two and sizes that are not.

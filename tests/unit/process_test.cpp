@@ -299,6 +299,39 @@ TEST_F(Proc, EmptyUserAndUserIncludeRules) {
   EXPECT_EQ(lf.succ, 1u);
 }
 
+/* A name repeated on the next line, a name met before, an alias target
+** met later as a raw name, and the same names while the tables grow:
+** each counts once per line, into the block its aliasing decides. */
+TEST_F(Proc, RepeatedKnownAndAliasTargetNamesCountOncePerLine) {
+  set("FILEALIAS", "/old/*", "/new/$1");
+  prepare(dcode(20, 5, 2015, 12, 0));
+  std::string text;
+  auto line = [&](const std::string &host, const std::string &file, const std::string &agent) {
+    text += host + " - - [19/May/2015:10:00:00 +0000] \"GET " + file + " HTTP/1.0\" 200 1 \"-\" \"" +
+            agent + "\"\n";
+  };
+  line("h0", "/old/x", "A");
+  line("h0", "/old/x", "A");  // the previous line's names
+  line("h1", "/new/x", "B");  // the alias target, now as a raw name
+  line("h0", "/old/x", "A");  // known, not the previous line's
+  for (int i = 0; i < 300; i++) {  // enough names to grow the tables several times
+    std::string f = "/f" + std::to_string(i), h = "h" + std::to_string(i % 7);
+    line(h, f, "A");
+    line(h, f, i % 2 ? "A" : "B");
+    if (i % 10 == 0)
+      line("h1", i % 20 ? "/old/x" : "/new/x", "B");
+  }
+  read(text, "%S %j %u [%d/%M/%Y:%h:%n:%j] \"%j %r %j\" %c %b \"%f\" \"%B\"");
+  EXPECT_EQ(lf.succ, 4u + 600u + 30u);
+  EXPECT_EQ(count(ITEM_FILE, "/new/x", REQUESTS), 4u + 30u);
+  for (int i = 0; i < 300; i++)
+    ASSERT_EQ(count(ITEM_FILE, ("/f" + std::to_string(i)).c_str(), REQUESTS), 2u) << i;
+  EXPECT_EQ(count(ITEM_BROWSER, "B", REQUESTS), 1u + 150u + 30u);
+  EXPECT_EQ(count(ITEM_BROWSER, "A", REQUESTS), 3u + 450u);
+  EXPECT_EQ(count(ITEM_HOST, "h1", REQUESTS), 1u + 30u + 2u * 43u);
+  EXPECT_EQ(op->hash[ITEM_FILE]->n, 300u + 2u);  // /old/x raw, /new/x, the /f names
+}
+
 TEST_F(Proc, WithoutADateNothingGetsAFirstDate) {
   prepare(dcode(20, 5, 2015, 12, 0));
   read("/x 200 10\n/x 404 10\n", "%r %c %b");
