@@ -59,9 +59,65 @@ static inline unsigned long long chunk16(unsigned long long h, const unsigned ch
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define WIDEHASH 1
+/* With AVX2, thirty-two bytes at once: byte pairs (9 a + b) straight from
+** the bytes by one multiply-add, fours (81 x + y) by another, eights
+** (6561 u + v) and sixteens (9^8 s + t) in 64-bit lanes; the two sixteens
+** then join h. The last 1 to 31 bytes are the thirty-two that end the
+** name with the ones already hashed masked to zero, which leaves each
+** remaining byte its right weight. */
+static unsigned long long pow9[32];  // 9^r mod 2^64
+static const unsigned char tailmask[64] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+__attribute__((target("avx2"))) static inline unsigned long long value32(__m256i v) {
+  const __m256i by9 = _mm256_set1_epi16(0x0109), by81 = _mm256_set1_epi32(0x00010051);
+  const __m256i by6561 = _mm256_set1_epi64x(6561), by9e8 = _mm256_set1_epi64x(43046721);
+  __m256i fours = _mm256_madd_epi16(_mm256_maddubs_epi16(v, by9), by81);
+  __m256i eights = _mm256_add_epi64(_mm256_mul_epu32(fours, by6561), _mm256_srli_epi64(fours, 32));
+  __m256i sixteens = _mm256_add_epi64(_mm256_mul_epu32(eights, by9e8), _mm256_srli_si256(eights, 8));
+  unsigned long long s0 = (unsigned long long)_mm_cvtsi128_si64(_mm256_castsi256_si128(sixteens));
+  unsigned long long s1 = (unsigned long long)_mm_cvtsi128_si64(_mm256_extracti128_si256(sixteens, 1));
+  return s0 * 1853020188851841ULL + s1;  // 9^16
+}
+
+// A name of at least 32 bytes.
+__attribute__((target("avx2"))) static unsigned long long widehash(const unsigned char *p,
+                                                                    size_t len) {
+  unsigned long long h = 0;
+  for (; len >= 32; len -= 32, p += 32)
+    h = h * 8733086111712066817ULL + value32(_mm256_loadu_si256((const __m256i *)p));  // 9^32
+  if (len > 0) {
+    __m256i v = _mm256_loadu_si256((const __m256i *)(p + len - 32));
+    v = _mm256_and_si256(v, _mm256_loadu_si256((const __m256i *)(tailmask + len)));
+    h = h * pow9[len] + value32(v);
+  }
+  return h;
+}
+
+static bool widesetup() {
+  pow9[0] = 1;
+  for (int i = 1; i < 32; i++)
+    pow9[i] = pow9[i - 1] * 9;
+  return __builtin_cpu_supports("avx2");
+}
+bool hashwide = widesetup();
+#else
+bool hashwide = false;
+#endif
+
 static unsigned long long namehashn(const char *name, size_t len) {
   const unsigned char *p = (const unsigned char *)name;
   unsigned long long h = 0;
+#ifdef WIDEHASH
+  if (len >= 32 && hashwide)
+    return widehash(p, len);
+#endif
 #ifdef __SSE2__
   for (; len >= 16; len -= 16, p += 16)
     h = chunk16(h, p);

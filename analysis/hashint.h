@@ -16,4 +16,8 @@ extern Aliasfn hash_alias;
 extern Includefn hash_included;
 extern Pagefn hash_pageq;
 
+// Names of 32 bytes or more are hashed with AVX2 where the processor has
+// it; a test may turn this off to check the other way gives the same.
+extern bool hashwide;
+
 #endif

@@ -353,21 +353,27 @@ TEST(HashScore, PlanScoresAsTheProgram) {
 }
 
 // The bucket of a name is h mod size for h = 9h + byte, over every length
-// and every byte value (the hash folds several bytes at a time), for sizes
-// that are powers of two and sizes that are not.
+// and every byte value (the hash folds several bytes at a time, wide or
+// not), for sizes that are powers of two and sizes that are not.
 TEST(Hashbucket, IsNineTimesPlusByteModSize) {
-  std::string name;
-  unsigned int seed = 12345;
-  for (int len = 0; len < 70; len++) {
-    unsigned long long h = 0;
-    for (unsigned char c : name)
-      h = h * 9 + c;
-    ASSERT_EQ(namehash(name.c_str()), h) << "length " << len;
-    for (unsigned long long size : {8ULL, 1024ULL, 1ULL << 40, 7ULL, 1000003ULL})
-      ASSERT_EQ(hashbucket(name.c_str(), size), h % size) << "length " << len << " size " << size;
-    seed = seed * 1103515245 + 12345;
-    name.push_back((char)(1 + (seed >> 16) % 255));  // any byte but NUL
+  bool wide = hashwide;
+  for (bool w : {true, false}) {
+    hashwide = w && wide;
+    std::string name;
+    unsigned int seed = 12345;
+    for (int len = 0; len < 170; len++) {
+      unsigned long long h = 0;
+      for (unsigned char c : name)
+        h = h * 9 + c;
+      ASSERT_EQ(namehash(name.c_str()), h) << "length " << len << " wide " << hashwide;
+      for (unsigned long long size : {8ULL, 1024ULL, 1ULL << 40, 7ULL, 1000003ULL})
+        ASSERT_EQ(hashbucket(name.c_str(), size), h % size) << "length " << len << " size " << size;
+      seed = seed * 1103515245 + 12345;
+      // any byte but NUL, and runs of the largest, which the lanes must hold
+      name.push_back(len % 40 < 20 ? (char)(1 + (seed >> 16) % 255) : (char)255);
+    }
   }
+  hashwide = wide;
 }
 
 TEST(Rehash, TreeTablesKeepBucketZero) {
