@@ -131,27 +131,72 @@ static char *putcounters(char *p, int type, const Hashdata *d, const unsigned in
   return p;
 }
 
-static void writeitems(Outbuf *o, int type, Hashentry *list, const unsigned char *map,
+/* Keys in their file order: by hash with a least-significant-digit radix
+** sort, a byte per pass (a pass is skipped when every key has the same
+** byte there, as the high bytes of short names do), then each run of equal
+** hashes by name. */
+static void sortkeys(Itemkey *v, size_t n) {
+  if (n < 256) {
+    sortkeys(v, n);
+    return;
+  }
+  static size_t count[8][256];
+  memset(count, 0, sizeof(count));
+  for (size_t i = 0; i < n; i++)
+    for (int b = 0; b < 8; b++)
+      count[b][(v[i].hash >> (8 * b)) & 255]++;
+  Itemkey *tmp = (Itemkey *)xmalloc(n * sizeof(Itemkey));
+  Itemkey *src = v, *dst = tmp;
+  for (int b = 0; b < 8; b++) {
+    if (count[b][(src[0].hash >> (8 * b)) & 255] == n)
+      continue;
+    size_t at[256], sum = 0;
+    for (int d = 0; d < 256; d++) {
+      at[d] = sum;
+      sum += count[b][d];
+    }
+    for (size_t i = 0; i < n; i++)
+      dst[at[(src[i].hash >> (8 * b)) & 255]++] = src[i];
+    Itemkey *t = src;
+    src = dst;
+    dst = t;
+  }
+  if (src != v)
+    memcpy(v, src, n * sizeof(Itemkey));
+  free(tmp);
+  for (size_t i = 0, j; i < n; i = j) {
+    for (j = i + 1; j < n && v[j].hash == v[i].hash; j++)
+      ;
+    if (j - i > 1)
+      std::sort(v + i, v + j, bykey);
+  }
+}
+
+static void writeitems(Outbuf *o, int type, const Hashtable *t, const unsigned char *map,
                        unsigned int ndata) {
+  if (t == nullptr)  // an item type whose table was never made
+    return;
+  /* The keys are gathered bucket by bucket: the chains of neighbouring
+  ** buckets are independent, so their entries are fetched side by side,
+  ** and only the entry itself is read here. */
   size_t n = 0, cap = 0;
   Itemkey *v = nullptr;
-  for (Hashentry *e = list; e != nullptr; e = e->next) {
-    if (e->next != nullptr)
-      __builtin_prefetch(e->next->own);
-    const Hashdata *d = e->own;
-    if (!realblock(d))
-      continue;
-    if (held(d, map, ndata, REQUESTS) + held(d, map, ndata, REDIR) + held(d, map, ndata, FAIL) == 0)
-      continue;
-    if (n == cap) {
-      cap = cap == 0 ? 1024 : 2 * cap;
-      v = (Itemkey *)xrealloc(v, cap * sizeof(Itemkey));
+  for (unsigned long long i = 0; i < t->size; i++) {
+    if (i + 16 < t->size)
+      __builtin_prefetch(t->buckets[i + 16]);
+    for (const Hashentry *e = t->buckets[i]; e != nullptr; e = e->next) {
+      if (!realblock(e->own))
+        continue;
+      if (n == cap) {
+        cap = cap == 0 ? 1024 : 2 * cap;
+        v = (Itemkey *)xrealloc(v, cap * sizeof(Itemkey));
+      }
+      v[n++] = {e->hash, e->name, e->own};
     }
-    v[n++] = {e->hash, e->name, d};
   }
   if (n == 0)
     return;
-  std::sort(v, v + n, bykey);
+  sortkeys(v, n);
   /* Where each written counter sits in this type's blocks; one that the
   ** type does not hold reads a zero past the real ones. */
   unsigned int col[CACHECOUNTERS];
@@ -167,18 +212,21 @@ static void writeitems(Outbuf *o, int type, Hashentry *list, const unsigned char
       __builtin_prefetch(v[i + 8].own);
       __builtin_prefetch(v[i + 8].name);
     }
+    const Hashdata *d = v[i].own;
+    if (held(d, map, ndata, REQUESTS) + held(d, map, ndata, REDIR) + held(d, map, ndata, FAIL) == 0)
+      continue;
     size_t len = strlen(v[i].name);
     if (sizeof(o->b) - o->n < room + len + 1) {
       outflush(o);
       if (sizeof(o->b) < room + len + 1) {  // a name longer than the buffer
         char line[room];
-        fwrite(line, 1, (size_t)(putcounters(line, type, v[i].own, col, any) - line), o->f);
+        fwrite(line, 1, (size_t)(putcounters(line, type, d, col, any) - line), o->f);
         fwrite(v[i].name, 1, len, o->f);
         putc('\n', o->f);
         continue;
       }
     }
-    char *p = putcounters(o->b + o->n, type, v[i].own, col, any);
+    char *p = putcounters(o->b + o->n, type, d, col, any);
     memcpy(p, v[i].name, len);
     p += len;
     *p++ = '\n';
@@ -286,8 +334,7 @@ void outputcache(const char *path, Options *op, unsigned int slots) {
   out.f = f;
   out.n = 0;
   for (int type = 0; type < ITEM_NUMBER; type++)
-    writeitems(&out, type, op->items != nullptr ? op->items[type] : nullptr, op->datacols[type],
-               op->ndata[type]);
+    writeitems(&out, type, op->hash[type], op->datacols[type], op->ndata[type]);
   outflush(&out);
   writebands(f, op->arraydata);
 

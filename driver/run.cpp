@@ -234,9 +234,9 @@ void run(Options *op) {
   readcachefiles(op);
   readlogfiles(op);
   dnsclose();
-  unhashall(op->hash, &op->items, &op->leftout);  // the item tables become lists
   if (strcmp(op->outopts.cacheoutfile, "none") != 0)
     outputcache(op->outopts.cacheoutfile, op, op->dayslots);
+  unhashall(op->hash, &op->items, &op->leftout);  // the item tables become lists
   // output: the report document, unless OUTPUT is NONE
   my_exit(0);
 }

@@ -117,9 +117,8 @@ struct Cache : ::testing::Test {
     lf = copy;  // the file's own counters, for the checks
     return w.text();
   }
-  // Turn the tables into lists and write the cache; returns its text.
+  // Write the cache from the tables; returns its text.
   std::string writetext(const char *name = "out.cache") {
-    unhashall(op->hash, &op->items, &op->leftout);
     std::string p = dir + "/" + name;
     outputcache(p.c_str(), op, 288);
     FILE *f = fopen(p.c_str(), "rb");
@@ -331,6 +330,31 @@ TEST_F(Cache, CountersAndManyItemsWrittenBackAsRead) {
   readtext(text);
   std::string once = writetext();
   EXPECT_EQ(sortedlines(once), sortedlines(text));
+}
+
+// Items are written by name hash, and names of equal hashes by name, in a
+// small table and in one big enough for the radix sort: "AJ" and "@S" hash
+// alike (9 * 65 + 74 == 9 * 64 + 83), and so does any prefix with either.
+TEST_F(Cache, ItemsInHashOrderAndEqualHashesByName) {
+  for (int pairs : {3, 400}) {
+    reset();
+    std::string text = header + zeros + nodates;
+    for (int i = pairs - 1; i >= 0; i--)
+      for (const char *tail : {"AJ", "@S"})
+        text += hostline("h" + std::to_string(i * 7919) + tail, 1000);
+    readtext(text);
+    std::istringstream in(writetext(pairs == 3 ? "small.cache" : "big.cache"));
+    std::vector<std::pair<unsigned long long, std::string>> got;
+    for (std::string l; std::getline(in, l);)
+      if (l.rfind("5\t", 0) == 0) {
+        std::string name = l.substr(l.rfind('\t') + 1);
+        got.push_back({namehash(name.c_str()), name});
+      }
+    ASSERT_EQ(got.size(), 2u * pairs);
+    EXPECT_TRUE(std::is_sorted(got.begin(), got.end())) << pairs;
+    for (size_t i = 0; i + 1 < got.size(); i += 2)  // each pair lies together
+      EXPECT_EQ(got[i].first, got[i + 1].first) << got[i].second;
+  }
 }
 
 TEST_F(Cache, TwoCachesMergeCounterByCounter) {
