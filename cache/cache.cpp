@@ -60,9 +60,10 @@ static char *putcount(char *p, unsigned long long v) {
       1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL,
       100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
       1000000000000000000ULL, 10000000000000000000ULL};
-  unsigned int n = 2;  // digits: the number is written backwards from its end
-  while (n < 20 && v >= pow10[n])
-    n++;
+  // Digits from the bit length (1233/4096 is just above log10 2), then
+  // one comparison; the number is written backwards from its end.
+  unsigned int n = (unsigned int)((64 - __builtin_clzll(v)) * 1233) >> 12;
+  n += n < 20 && v >= pow10[n];
   char *end = p + n, *t = end;
   while (v >= 100) {  // two digits per division
     unsigned int r = (unsigned int)(v % 100);
