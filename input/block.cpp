@@ -4,9 +4,10 @@
 #include <unzip.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstring>
 
-#include "input/inputint.h"
+#include "input/fieldscan.h"
 #include "input/readerint.h"
 
 char *block_end = nullptr;   // one past the last valid byte; the sentinel goes here
@@ -135,20 +136,128 @@ static void discardstrings(Inputformat *chain, Inputformat *failed) {
   }
 }
 
-int parsenextrecord(Logfile *lf, Inputformat *chain) {
-  if (pos == nullptr) {
-    if (getmoredata(lf, block_start, BLOCKSIZE) < 0)
-      return -1;
-    pos = record_start = block_start;
-    if (*pos == '\n' || *pos == '\r')
-      parsenewline(lf, nullptr, '\n');
-    record_start = pos;
-  } else {
-    pos = record_start;
+/* ---- steps: a compiled chain as the record reader runs it ----
+** Each step is one element that reads a field (or none, for literal bytes
+** at its start) followed by up to eight literal elements. A step reads its
+** field in line when the field begins before the bell, so that the
+** element-by-element reading would not shunt before it either (and more
+** than BLOCKBELL bytes are left for the fixed-size fields), and when the
+** field also ends before the block end, where that reading would shunt;
+** the literals after it are compared at once where they too start before
+** the bell. In every other case, and whenever a field or literal does not
+** fit, the rest of the line is read element by element from that element
+** on, so a line reads the same either way. */
+enum : unsigned char {
+  ST_END,     // the chain is done: a record
+  ST_CALL,    // a field read by its element's parser
+  ST_LIT,     // no field: literal bytes only
+  ST_STRING,  // parsestring, by separator kind (SEP_*), four in all
+  ST_JUNK = ST_STRING + 4,  // parsejunk, likewise
+  ST_SPACE = ST_JUNK + 4,   // parsespace
+  ST_NEWLINE,  // parsenewline
+  ST_UINT2,    // parseuint2
+  ST_UINT2S,   // parseuint2strict
+  ST_MONTH,    // parsemonth
+  ST_UINT4,    // parseuint4strict
+  ST_SCODE,    // parsescode
+  ST_BYTES,    // parseudint
+  ST_CLFDATE,  // "dd/Mon/yyyy:hh:mm:" read at once, before the five steps that read it
+  ST_NUMBER
+};
+
+struct Readstep {
+  unsigned char op;
+  unsigned char sep;   // the field element's separator
+  unsigned char nlit;  // literal bytes after the field, 0 to 8
+  uint64_t lit;        // those bytes, the first in the lowest byte
+  uint64_t litmask;    // the bytes of lit that count
+  void *target;        // the field element's target
+  Inputformat *elem;   // the step's first element
+};
+
+static unsigned char stepop(const Inputformat *e) {
+  Inpfn f = e->inpfns->func;
+  if (f == parsestring || f == parsejunk) {
+    // A field ended by a line end also takes the line ends after it.
+    if (e->sep == 0 || e->sep == '\n' || e->sep == '\r')
+      return ST_CALL;
+    return (unsigned char)((f == parsestring ? ST_STRING : ST_JUNK) + sepkind(e->sep));
   }
-  // A chain always ends with a line end, so an empty one never occurs
-  // from the format compiler.
-  for (Inputformat *e = chain; e != nullptr && e->inpfns != nullptr; e = e->next) {
+  static const struct {
+    Inpfn f;
+    unsigned char op;
+  } ops[] = {{parsespace, ST_SPACE},   {parsenewline, ST_NEWLINE},   {parseuint2, ST_UINT2},
+             {parseuint2strict, ST_UINT2S}, {parsemonth, ST_MONTH}, {parseuint4strict, ST_UINT4},
+             {parsescode, ST_SCODE},   {parseudint, ST_BYTES}};
+  for (const auto &o : ops)
+    if (f == o.f)
+      return o.op;
+  return ST_CALL;
+}
+
+void buildsteps(Inputformat *chain) {
+  if (chain == nullptr)
+    return;
+  size_t n = 1;
+  for (Inputformat *e = chain; e != nullptr && e->inpfns != nullptr; e = e->next)
+    n++;
+  Readstep *steps = (Readstep *)submalloc(&xmemman, (n + 1) * sizeof(Readstep));
+  Readstep *s = steps;
+  Inputformat *e = chain;
+  while (e != nullptr && e->inpfns != nullptr) {
+    *s = Readstep{};
+    s->elem = e;
+    if (e->inpfns->func == checkchar) {
+      s->op = ST_LIT;
+    } else {
+      s->op = stepop(e);
+      s->sep = e->sep;
+      s->target = e->inpfns->target;
+      e = e->next;
+    }
+    for (; e != nullptr && e->inpfns != nullptr && e->inpfns->func == checkchar && s->nlit < 8;
+         e = e->next)
+      s->lit |= (uint64_t)e->sep << (8 * s->nlit++);
+    s->litmask = s->nlit == 8 ? ~0ULL : (1ULL << (8 * s->nlit)) - 1;
+    s++;
+  }
+  *s = Readstep{};
+  s->op = ST_END;
+  s->elem = e;
+#ifdef __SSE2__
+  // A date of the common log format, %d/%M/%Y:%h:%n: (the five steps
+  // below), gets a step that reads its usual shape at once.
+  static const struct {
+    unsigned char op, lit;
+  } clf[5] = {{ST_UINT2, '/'}, {ST_MONTH, '/'}, {ST_UINT4, ':'}, {ST_UINT2, ':'}, {ST_UINT2S, ':'}};
+  for (Readstep *d = steps; d + 5 <= s; d++) {
+    bool match = true;
+    for (int i = 0; i < 5 && match; i++)
+      match = d[i].op == clf[i].op && d[i].nlit == 1 && d[i].lit == clf[i].lit;
+    if (match) {
+      memmove(d + 1, d, (size_t)(s + 1 - d) * sizeof(Readstep));
+      *d = Readstep{};
+      d->op = ST_CLFDATE;
+      d->elem = d[1].elem;
+      s++;
+      break;
+    }
+  }
+#endif
+  chain->steps = steps;
+}
+
+// The element of literal byte k of a step.
+static Inputformat *litelem(const Readstep *s, unsigned k) {
+  Inputformat *e = s->op == ST_LIT ? s->elem : s->elem->next;
+  while (k-- > 0)
+    e = e->next;
+  return e;
+}
+
+// Read the rest of a record element by element, from element `from` at pos.
+static int readchain(Logfile *lf, Inputformat *chain, Inputformat *from) {
+  for (Inputformat *e = from; e != nullptr && e->inpfns != nullptr; e = e->next) {
     Inpfn func = e->inpfns->func;
     // A literal byte, the commonest element, matched where it stands; only
     // at the end of the data does it take the refilling path below.
@@ -167,6 +276,229 @@ int parsenextrecord(Logfile *lf, Inputformat *chain) {
     }
   }
   return 1;
+}
+
+/* The separator after a string field of the given kind at p, which has
+** sixteen bytes before `end`; null when the field does not end before
+** `end`, or ends at a line end or a NUL. */
+template <int kind>
+static inline char *stringend(char *p, const char *end, int sep) {
+#ifdef __SSE2__
+  Sepclass cl = sepclass<kind>(sep);
+  const char *last = end - 16;  // the last place a load may start
+  do {
+    for (unsigned mask = inclass<kind>(p, cl); mask != 0; mask &= mask - 1) {
+      char *c = p + __builtin_ctz(mask);
+      if (issep<kind>(*c, sep))
+        return c;
+      if (*c == '\0' || *c == '\n' || *c == '\r')
+        return nullptr;
+    }
+    p += 16;
+  } while (p <= last);
+#endif
+  for (; p < end; p++) {
+    if (issep<kind>(*p, sep))
+      return p;
+    if (*p == '\0' || *p == '\n' || *p == '\r')
+      return nullptr;
+  }
+  return nullptr;
+}
+
+int parsenextrecord(Logfile *lf, Inputformat *chain) {
+  if (pos == nullptr) {
+    if (getmoredata(lf, block_start, BLOCKSIZE) < 0)
+      return -1;
+    pos = record_start = block_start;
+    if (*pos == '\n' || *pos == '\r')
+      parsenewline(lf, nullptr, '\n');
+    record_start = pos;
+  } else {
+    pos = record_start;
+  }
+  // A chain always ends with a line end, so an empty one never occurs
+  // from the format compiler.
+  if (chain == nullptr || chain->steps == nullptr)
+    return readchain(lf, chain, chain);
+
+  // Each step jumps straight to the next one's code.
+  static const void *const run[ST_NUMBER] = {
+      &&end_, &&call, &&lits_room, &&str_space, &&str_blank, &&str_high, &&str_low,
+      &&junk_space, &&junk_blank, &&junk_high, &&junk_low, &&space, &&newline,
+      &&uint2, &&uint2s, &&month3, &&uint4, &&scode, &&bytes_, &&clfdate};
+  const Readstep *s = chain->steps;
+  char *p = pos, *t;
+  char *end = block_end, *bell = block_bell;  // only a parser's call changes them
+  Inputformat *rest;  // where element-by-element reading takes over
+  int v;
+  goto *run[s->op];
+
+#define STRING(kind, store)                                      \
+  if (p >= bell || (t = stringend<kind>(p, end, s->sep)) == nullptr) \
+    goto slow;                                                   \
+  if (store)                                                     \
+    storefield((Memman *)s->target, p, (size_t)(t - p), true);   \
+  p = kind == SEP_BLANK ? t : t + 1;                             \
+  goto lits_room;
+str_space:
+  STRING(SEP_SPACE, true)
+str_blank:
+  STRING(SEP_BLANK, true)
+str_high:
+  STRING(SEP_HIGH, true)
+str_low:
+  STRING(SEP_LOW, true)
+junk_space:
+  STRING(SEP_SPACE, false)
+junk_blank:
+  STRING(SEP_BLANK, false)
+junk_high:
+  STRING(SEP_HIGH, false)
+junk_low:
+  STRING(SEP_LOW, false)
+#undef STRING
+
+space:
+  if (p >= bell)
+    goto slow;
+  *end = '\0';
+  for (t = p; *t == ' ' || *t == '\t';)
+    t++;
+  if (t == p || t == end)
+    goto slow;
+  p = t;
+  goto lits_room;
+
+newline:
+  if (p >= bell || !islineend(*p))
+    goto slow;
+  *end = 'a';
+  for (t = p + 1; islineend(*t);)
+    t++;
+  if (t == end)
+    goto slow;
+  p = t;
+  goto lits_room;
+
+clfdate:
+#ifdef __SSE2__
+  // Two digits, '/', the month, '/', four digits, ':' and twice two digits
+  // and ':': a shape that the five steps would read the same way. Any
+  // other is left to them.
+  if (p < bell) {
+    __m128i v = _mm_loadu_si128((const __m128i *)p);
+    __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    unsigned digit = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d));
+    unsigned lit = (unsigned)_mm_movemask_epi8(
+        _mm_cmpeq_epi8(v, _mm_setr_epi8(0, 0, '/', 0, 0, 0, '/', 0, 0, 0, 0, ':', 0, 0, ':', 0)));
+    const unsigned digits = 0xb783, slashes = 0x4844;  // bits 0 1 7-10 12 13 15; 2 6 11 14
+    if (((digit & digits) | (lit & slashes)) == (digits | slashes) && isdig(p[16]) &&
+        p[17] == ':' && readmonth3(p + 3, (unsigned int *)s[2].target) != nullptr) {
+      auto two = [&](int i) { return (unsigned int)((p[i] - '0') * 10 + (p[i + 1] - '0')); };
+      *(unsigned int *)s[1].target = two(0);
+      *(unsigned int *)s[3].target = two(7) * 100 + two(9);
+      *(unsigned int *)s[4].target = two(12);
+      *(unsigned int *)s[5].target = two(15);
+      p += 18;
+      s += 5;
+    }
+  }
+#endif
+  goto next;
+
+bytes_:
+  if (p >= bell)
+    goto slow;
+  *end = '\0';
+  if ((t = readbytes(p, (double *)s->target)) == nullptr)
+    goto slow;
+  p = t;
+  goto lits_room;
+
+  // The fields below read at most four bytes, so eight more are left for
+  // the literals after them.
+uint2:
+  if (p >= bell || (t = readuint2(p, (unsigned int *)s->target)) == nullptr)
+    goto slow;
+  p = t;
+  goto lits;
+uint2s:
+  if (p >= bell || (v = digitsat(p, 2)) < 0)
+    goto slow;
+  *(unsigned int *)s->target = (unsigned int)v;
+  p += 2;
+  goto lits;
+uint4:
+  if (p >= bell || (v = digitsat(p, 4)) < 0)
+    goto slow;
+  *(unsigned int *)s->target = (unsigned int)v;
+  p += 4;
+  goto lits;
+month3:
+  if (p >= bell || (t = readmonth3(p, (unsigned int *)s->target)) == nullptr)
+    goto slow;
+  p = t;
+  goto lits;
+scode:
+  if (p >= bell || (t = readscode(p, (unsigned int *)s->target)) == nullptr)
+    goto slow;
+  p = t;
+  goto lits;
+
+call: {
+  pos = p;
+  if (pos > block_bell)
+    shunt(lf);
+  if (pos == block_end && pos - record_start < BLOCKSIZE)
+    return -1;
+  int rc = s->elem->inpfns->func(lf, s->target, s->sep);
+  if (rc != 1) {
+    discardstrings(chain, s->elem);
+    return rc;
+  }
+  p = pos;
+  end = block_end;
+  bell = block_bell;
+  goto lits_room;
+}
+
+lits_room:
+  if (s->nlit == 0)
+    goto next;
+  if (p >= bell) {
+    rest = litelem(s, 0);
+    goto resume;
+  }
+  goto compare;
+lits:
+  if (s->nlit == 0)
+    goto next;
+compare: {
+  uint64_t w;
+  memcpy(&w, p, 8);
+  uint64_t diff = (w ^ s->lit) & s->litmask;
+  if (diff != 0) {
+    unsigned k = (unsigned)__builtin_ctzll(diff) / 8;
+    p += k;
+    rest = litelem(s, k);
+    goto resume;
+  }
+  p += s->nlit;
+}
+next:
+  s++;
+  goto *run[s->op];
+
+end_:
+  pos = p;
+  return 1;
+
+slow:
+  rest = s->elem;
+resume:
+  pos = p;
+  return readchain(lf, chain, rest);
 }
 
 int nextlogline(Logfile *lf, Logformat **fmt) {

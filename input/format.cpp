@@ -208,6 +208,7 @@ int strtoinfmt(Inputformat **chain, const char *text, unsigned char *states) {
     e->inpfns = row;
     e->sep = (unsigned char)sep;
     e->next = nullptr;
+    e->steps = nullptr;
     *tail = e;
     tail = &e->next;
     last = e;
@@ -222,6 +223,7 @@ int strtoinfmt(Inputformat **chain, const char *text, unsigned char *states) {
     e->inpfns = &pnlinpfn;
     e->sep = '\n';
     e->next = nullptr;
+    e->steps = nullptr;
     *tail = e;
     tail = &e->next;
   }
@@ -229,6 +231,7 @@ int strtoinfmt(Inputformat **chain, const char *text, unsigned char *states) {
   end->inpfns = nullptr;
   end->sep = 0;
   end->next = nullptr;
+  end->steps = nullptr;
   *tail = end;
 
   unsigned char datestate = states[ITEM_FILE] == 2 ? 2 : 1;
@@ -252,6 +255,7 @@ int strtoinfmt(Inputformat **chain, const char *text, unsigned char *states) {
   states[INP_BYTES] = seen[INP_BYTES] ? datestate : 0;
   states[INP_CODE] = seen[INP_CODE] ? datestate : 0;
   states[INP_PROCTIME] = (seen[INP_PROCTIME] && states[ITEM_FILE] == 2) ? 2 : 0;
+  buildsteps(head);
   *chain = head;
   return 0;
 }
@@ -522,6 +526,7 @@ Logformat *correctlogfmt(Logfile *lf, const bool *filtered, bool statusfilter, b
       Inputformat *d = (Inputformat *)submalloc(&xmemman, sizeof(Inputformat));
       *d = *e;
       d->next = nullptr;
+      d->steps = nullptr;
       *etail = d;
       etail = &d->next;
     }
@@ -557,6 +562,7 @@ Logformat *correctlogfmt(Logfile *lf, const bool *filtered, bool statusfilter, b
       if (st[k] == 2)
         analysed++;
     }
+    buildsteps(g->form);
   }
   if (analysed == 0) {
     lf->format = nullptr;

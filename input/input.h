@@ -25,10 +25,15 @@ struct Inputfns {    // one row of the item-code table inpfns
   void *target;
 };
 
+struct Readstep;
 struct Inputformat {  // one element of a compiled chain (pool xmemman)
   const Inputfns *inpfns;  // the row it runs; an element with null here ends the chain
   unsigned char sep;
   Inputformat *next;
+  // On a chain's first element: the chain as the record reader runs it
+  // (see buildsteps); null, as in a chain put together by hand: element
+  // by element.
+  const Readstep *steps = nullptr;
 };
 
 struct Logformat {    // one format in a list of alternatives (pool xmemman)

@@ -51,6 +51,11 @@ void growreset(Growbuf *g);
 void growput(Growbuf *g, const char *s, size_t n);
 void growputs(Growbuf *g, const char *s);
 
+// Give a compiled chain its steps, the form the record reader runs: each
+// field with the literal bytes after it, read in line where the field
+// stands well inside the block. Called again whenever its elements change.
+void buildsteps(Inputformat *chain);
+
 // Whether the row runs a parser that stores a string into a pool.
 bool storesstring(const Inputfns *row);
 

@@ -1,63 +1,26 @@
 // parsers.cpp: the field parsers of the item-code table, reading in place
 // from the input block, and the item globals they store numbers into.
 #include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
-#include "input/inputint.h"
+#include "input/fieldscan.h"
 
 unsigned int date, month, year, hour, minute, code;
 char am;
 double bytes;
 unsigned long long proctime, unixtime;
 
-static inline bool isdig(char c) { return c >= '0' && c <= '9'; }
-static inline bool islineend(char c) { return c == '\n' || c == '\r'; }
-
-/* The first byte at or after p, before `end`, that ends a string field
-** with separator `a` (and `b`, equal to `a` unless the separator is white
-** space): a line end, a NUL or the separator. Sixteen bytes are compared
-** at a time; the loads never reach past end. Returns end when none is
-** there before the last whole sixteen bytes, leaving the rest to the byte
-** scan. */
-static inline char *vectorscan(char *p, const char *end, char a, char b) {
-#ifdef __SSE2__
-  const __m128i nul = _mm_setzero_si128(), nl = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
-  for (; end - p >= 16; p += 16) {
-    __m128i v = _mm_loadu_si128((const __m128i *)p);
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, nl)),
-                               _mm_or_si128(_mm_cmpeq_epi8(v, cr),
-                                            _mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb))));
-    int mask = _mm_movemask_epi8(hit);
-    if (mask != 0)
-      return p + __builtin_ctz((unsigned)mask);
-  }
-#else
-  (void)end, (void)a, (void)b;
-#endif
-  return p;
-}
-
-// Whether `c` ends a string field whose separator is `a` (or `b`): the
-// separator, a line end or a NUL, the bytes that vectorscan looks for.
-static inline bool endsstring(char c, char a, char b) {
-  return c == a || c == b || c == '\0' || c == '\n' || c == '\r';
-}
-
 /* Scan from pos to the first byte that ends a string field with separator
 ** `sep` (255: space or tab), refilling the block when the scan reaches
 ** block_end, where the separator itself stands as the sentinel. pos stays
 ** at the start of the field (the shunt may move it). Returns the byte that
 ** stopped the scan, or null when the data ends first. */
+template <int kind>
 static char *scanfield(Logfile *lf, int sep) {
-  char a = sep == 255 ? ' ' : (char)sep, b = sep == 255 ? '\t' : a;
   char *p = pos;
   for (;;) {
-    *block_end = a;
-    p = vectorscan(p, block_end, a, b);
-    while (!endsstring(*p, a, b))
+    *block_end = sep == 255 ? ' ' : (char)sep;
+    p = vectorscan<kind>(p, block_end, sep);
+    while (!endsstring<kind>(*p, sep))
       p++;
     if (p < block_end)
       return p;
@@ -67,15 +30,6 @@ static char *scanfield(Logfile *lf, int sep) {
     if (p >= block_end)
       return nullptr;
   }
-}
-
-// Whether the byte that ended a scan is the field's separator.
-static inline bool endsfield(char c, int sep) {
-  if (sep == 255)
-    return c == ' ' || c == '\t';
-  if (sep == '\n')
-    return islineend(c);
-  return (unsigned char)c == (unsigned char)sep && c != '\0';
 }
 
 // Step past the separator at p: the whole run of line ends for a line-end
@@ -101,17 +55,25 @@ static void consumesep(Logfile *lf, char *p, int sep) {
 /* Scan one string field ended by `sep`; on success *end is the byte that
 ** ended it (pos still at the field's start). */
 static bool scanstring(Logfile *lf, int sep, char **end) {
-  char *p = scanfield(lf, sep);
+  char *p;
+  switch (sepkind(sep)) {
+  case SEP_SPACE:
+    p = scanfield<SEP_SPACE>(lf, sep);
+    break;
+  case SEP_BLANK:
+    p = scanfield<SEP_BLANK>(lf, sep);
+    break;
+  case SEP_HIGH:
+    p = scanfield<SEP_HIGH>(lf, sep);
+    break;
+  default:
+    p = scanfield<SEP_LOW>(lf, sep);
+    break;
+  }
   if (p == nullptr || !endsfield(*p, sep))
     return false;
   *end = p;
   return true;
-}
-
-static void storefield(Memman *pool, const char *from, size_t len) {
-  char *d = (char *)submalloc(pool, len + 1);
-  memcpy(d, from, len);
-  d[len] = '\0';
 }
 
 /* %v %r %u %f %B %S %q %s: a string field up to its separator. */
@@ -119,7 +81,7 @@ int parsestring(Logfile *lf, void *pool, int sep) {
   char *p;
   if (!scanstring(lf, sep, &p))
     return 0;
-  storefield((Memman *)pool, pos, (size_t)(p - pos));
+  storefield((Memman *)pool, pos, (size_t)(p - pos), block_end - pos >= 16);
   consumesep(lf, p, sep);
   return 1;
 }
@@ -164,7 +126,7 @@ int parseref(Logfile *lf, void *pool, int sep) {
     termchar[(unsigned char)sep] = false;
   if (!ok)
     return 0;
-  storefield((Memman *)pool, pos, off);
+  storefield((Memman *)pool, pos, off, block_end - pos >= 16);
   consumesep(lf, pos + off, lineend ? '\n' : 0);
   return 1;
 }
@@ -312,20 +274,9 @@ int parsenonnewline(Logfile *lf, void *, int) {
 /* %h %d: one or two digits, or a space and an optional digit. */
 int parseuint2(Logfile *, void *target, int) {
   *block_end = '\0';
-  char *p = pos;
-  unsigned int v;
-  if (isdig(*p)) {
-    v = (unsigned int)(*p++ - '0');
-    if (isdig(*p))
-      v = v * 10 + (unsigned int)(*p++ - '0');
-  } else if (*p == ' ') {
-    p++;
-    v = 0;
-    if (isdig(*p))
-      v = (unsigned int)(*p++ - '0');
-  } else
+  char *p = readuint2(pos, (unsigned int *)target);
+  if (p == nullptr)
     return 0;
-  *(unsigned int *)target = v;
   pos = p;
   return 1;
 }
@@ -333,13 +284,9 @@ int parseuint2(Logfile *, void *target, int) {
 // Exactly n digits at pos (n at most 4); -1 when they are not there.
 static int digits(int n) {
   *block_end = '\0';
-  int v = 0;
-  for (int i = 0; i < n; i++) {
-    if (!isdig(pos[i]))
-      return -1;
-    v = v * 10 + (pos[i] - '0');
-  }
-  pos += n;
+  int v = digitsat(pos, n);
+  if (v >= 0)
+    pos += n;
   return v;
 }
 
@@ -468,35 +415,19 @@ int parseunixtime(Logfile *, void *target, int) {
 /* %c: a status code 100 to 599; a lone '-' gives 200. */
 int parsescode(Logfile *, void *target, int) {
   *block_end = '\0';
-  if (*pos == '-') {
-    *(unsigned int *)target = 200;
-    pos++;
-    return 1;
-  }
-  if (*pos < '1' || *pos > '5')
+  char *p = readscode(pos, (unsigned int *)target);
+  if (p == nullptr)
     return 0;
-  int v = digits(3);
-  if (v < 0)
-    return 0;
-  *(unsigned int *)target = (unsigned int)v;
+  pos = p;
   return 1;
 }
 
 /* %b: a byte count of any size; a lone '-' gives 0. */
 int parseudint(Logfile *, void *target, int) {
   *block_end = '\0';
-  char *p = pos;
-  if (*p == '-') {
-    *(double *)target = 0;
-    pos = p + 1;
-    return 1;
-  }
-  if (!isdig(*p))
+  char *p = readbytes(pos, (double *)target);
+  if (p == nullptr)
     return 0;
-  double v = 0;
-  while (isdig(*p))
-    v = v * 10 + (*p++ - '0');
-  *(double *)target = v;
   pos = p;
   return 1;
 }
