@@ -138,7 +138,7 @@ static char *putcounters(char *p, int type, const Hashdata *d, const unsigned in
 ** hashes by name. */
 static void sortkeys(Itemkey *v, size_t n) {
   if (n < 256) {
-    sortkeys(v, n);
+    std::sort(v, v + n, bykey);
     return;
   }
   static size_t count[8][256];
