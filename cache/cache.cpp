@@ -65,12 +65,20 @@ static char *putcount(char *p, unsigned long long v) {
   unsigned int n = (unsigned int)((64 - __builtin_clzll(v)) * 1233) >> 12;
   n += n < 20 && v >= pow10[n];
   char *end = p + n, *t = end;
-  while (v >= 100) {  // two digits per division
+  while (v > 0xFFFFFFFFULL) {  // two digits per division
     unsigned int r = (unsigned int)(v % 100);
     v /= 100;
     t -= 2;
     memcpy(t, pairs + 2 * r, 2);
   }
+  unsigned int w = (unsigned int)v;  // the rest in cheaper 32-bit steps
+  while (w >= 100) {
+    unsigned int r = w % 100;
+    w /= 100;
+    t -= 2;
+    memcpy(t, pairs + 2 * r, 2);
+  }
+  v = w;
   if (v >= 10) {
     t -= 2;
     memcpy(t, pairs + 2 * v, 2);
