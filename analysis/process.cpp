@@ -7,54 +7,204 @@
 ** repeated on the next line skips even the hash lookup. */
 static Hashentry *gp[ITEM_NUMBER];
 
-void process_forget(void) { memset(gp, 0, sizeof(gp)); }
-
 /* Which value pools a format's chain writes on every line it reads: a
 ** pool that this line did not write must not be touched, because its
-** current string may be a name that a table keeps. Worked out once per
-** format; the formats never change while they are read. */
+** current string may be a name that a table keeps. */
 enum { POOL_QUERY = ITEM_NUMBER, POOL_HOST2, POOL_NUMBER };
-struct Fmtpools {
+
+/* A distribution whose thresholds rise is searched by halving; `n` bands
+** come before its end band. */
+struct Bands {
+  Arraydata *a;
+  unsigned int n;
+  bool rising;
+};
+
+/* What counting a line needs of the settings, worked out once from them:
+** the settings must not change while logfiles are counted (process_forget
+** drops this for settings to come). */
+struct Optplan {
+  const Options *op;
+  bool blankok[ITEM_NUMBER];  // the item's rules let a blank value through
+  // The scoring plans of each item and request class.
+  Scoreplan score[ITEM_NUMBER][3];
+  unsigned char cls[SC_NUMBER];    // request class of a wanted line's status code
+  Arraydata *codeband[SC_NUMBER];  // band of each status code (status array set)
+  Bands size, proc;
+};
+
+/* One item a format's lines visit, in item order. Items the format does
+** not read and whose blank passes their rules have no step: they are
+** blank on every line and nothing is done for them. */
+struct Step {
+  unsigned char item;
+  unsigned char level;    // LOWMEM
+  unsigned char prep;     // 1 prepared as a file name, 2 as a referrer, 0 not
+  bool read;              // the format reads the item into its value pool
+  bool stores;            // the item's value pool is written on every line
+  bool host2;             // the secondary host settles the host first
+  bool blankok;
+  bool prefetch;          // fetch the early items' first entries after this one
+};
+
+/* What a format's lines do, worked out once per format and settings (the
+** formats never change while they are read). */
+struct Fmtplan {
   const Logformat *format;
+  const Options *op;
   bool stores[POOL_NUMBER];
   bool nofields;  // the format reads no field at all: a comment line
+  unsigned char nsteps, nearly, nscored;
+  Step steps[ITEM_NUMBER];
+  // Items hashed before the date: their buckets are fetched meanwhile.
+  unsigned char early[2];
+  unsigned char scored[ITEM_NUMBER];  // items the format analyses
+  const Scoreplan *plan[ITEM_NUMBER][3];  // of each of them, by request class
 };
-static Fmtpools fp;
 
-static void fmtpools(const Logformat *format) {
-  fp.format = format;
-  memset(fp.stores, 0, sizeof(fp.stores));
-  fp.nofields = true;
+static Optplan oplan;
+static Fmtplan fplans[4];  // a logfile may alternate between formats
+static unsigned int fnext;
+
+void process_forget(void) {
+  memset(gp, 0, sizeof(gp));
+  oplan.op = nullptr;
+  for (Fmtplan &f : fplans)
+    f.format = nullptr;
+}
+
+// The band of a distribution that a value falls in: the first whose
+// threshold is not below it, or the end band.
+static Arraydata *band(Arraydata *a, double value) {
+  while (a->threshold >= -0.5 && a->threshold < value)
+    a++;
+  return a;
+}
+
+static Bands bandsof(Arraydata *a) {
+  Bands b = {a, 0, true};
+  if (a == nullptr)
+    return b;
+  while (a[b.n].threshold >= -0.5)
+    b.n++;
+  for (unsigned int k = 1; k < b.n; k++)
+    if (!(a[k - 1].threshold <= a[k].threshold))
+      b.rising = false;
+  return b;
+}
+
+// band() for a distribution with its thresholds known: the same band.
+static inline Arraydata *bandin(const Bands &b, double value) {
+  if (!b.rising)
+    return band(b.a, value);
+  Arraydata *lo = b.a;
+  unsigned int n = b.n;  // the answer is in [lo, lo + n]
+  while (n > 0) {
+    unsigned int half = n / 2;
+    if (lo[half].threshold < value) {
+      lo += half + 1;
+      n -= half + 1;
+    } else
+      n = half;
+  }
+  return lo;
+}
+
+// The blank name passes the rules (no rules let everything through).
+static inline bool blankincluded(Include *rules) {
+  return rules == nullptr || included("", 0, rules);
+}
+
+static void makeoplan(const Options *op) {
+  Optplan &o = oplan;
+  o.op = op;
+  for (int i = 0; i < ITEM_NUMBER; i++) {
+    o.blankok[i] = blankincluded(op->wanthead[i]);
+    for (int c = 0; c < 3; c++)
+      scoreplan(&o.score[i][c], op->prog[i][c]);
+  }
+  for (int c = 0; c < SC_NUMBER; c++) {
+    unsigned char k = c < 200 ? (unsigned char)INFO : op->statusclass[c];
+    o.cls[c] = (k == SUCCESS || k == FAILURE || k == REDIRECT) ? k : (unsigned char)INFO;
+    o.codeband[c] = op->arraydata[1] == nullptr ? nullptr : band(op->arraydata[1], (double)c);
+  }
+  o.size = bandsof(op->arraydata[0]);
+  o.proc = bandsof(op->arraydata[2]);
+}
+
+static Fmtplan *makefplan(const Logformat *format, const Options *op) {
+  Fmtplan &f = fplans[fnext];
+  fnext = (fnext + 1) % (sizeof(fplans) / sizeof(fplans[0]));
+  memset(&f, 0, sizeof(f));
+  f.format = format;
+  f.op = op;
+  f.nofields = true;
   for (const Inputformat *e = format->form; e != nullptr && e->inpfns != nullptr; e = e->next) {
     const Inputfns *row = e->inpfns;
     if (row->type < INP_NUMBER)
-      fp.nofields = false;
+      f.nofields = false;
     if (row->type < ITEM_NUMBER && row->target == &mm[row->type])
-      fp.stores[row->type] = true;
+      f.stores[row->type] = true;
     else if (row->type == INP_QUERY && row->target == &mmq)
-      fp.stores[POOL_QUERY] = true;
+      f.stores[POOL_QUERY] = true;
     else if (row->type == INP_HOST2 && row->target == &mms)
-      fp.stores[POOL_HOST2] = true;
+      f.stores[POOL_HOST2] = true;
   }
+  const unsigned char *st = format->count;
+  for (int i = 0; i < ITEM_NUMBER; i++) {
+    Step s = {};
+    s.item = (unsigned char)i;
+    s.level = op->lowmem[i];
+    s.prep = i == ITEM_FILE ? 1 : i == ITEM_REFERRER ? 2 : 0;
+    s.read = st[i] != 0 && f.stores[i];
+    s.stores = f.stores[i];
+    s.host2 = i == ITEM_HOST && f.stores[POOL_HOST2];
+    s.blankok = oplan.blankok[i];
+    if (s.read || s.stores || s.host2 || !s.blankok)
+      f.steps[f.nsteps++] = s;
+    if (st[i] == 2) {
+      for (int c = 0; c < 3; c++)
+        f.plan[f.nscored][c] = &oplan.score[i][c];
+      f.scored[f.nscored++] = (unsigned char)i;
+    }
+  }
+  static const int earlyitems[2] = {ITEM_BROWSER, ITEM_HOST};
+  for (int i : earlyitems)
+    if (st[i] != 0 && f.stores[i] && op->lowmem[i] == 0 && op->hash[i] != nullptr &&
+        !(i == ITEM_HOST && f.stores[POOL_HOST2]))
+      f.early[f.nearly++] = (unsigned char)i;
+  for (int k = 0; k < f.nsteps; k++)
+    if (f.steps[k].item == ITEM_FILE && f.steps[k].level == 0 && f.nearly > 0)
+      f.steps[k].prefetch = true;
+  return &f;
+}
+
+static inline const Fmtplan *fmtplan(const Logformat *format, const Options *op) {
+  if (oplan.op != op)
+    makeoplan(op);
+  for (const Fmtplan &f : fplans)
+    if (f.format == format && f.op == op)
+      return &f;
+  return makefplan(format, op);
 }
 
 // Abandon the value just parsed into a pool: its free position goes back.
 static inline void discard(Memman *m) { m->next_pos = m->curr_pos; }
 
 // Abandon the values of items `from` to 5 and the query and secondary host.
-static void discardrest(int from) {
+static void discardrest(const Fmtplan *fp, int from) {
   for (int i = from; i < ITEM_NUMBER; i++)
-    if (fp.stores[i])
+    if (fp->stores[i])
       discard(&mm[i]);
-  if (fp.stores[POOL_QUERY])
+  if (fp->stores[POOL_QUERY])
     discard(&mmq);
-  if (fp.stores[POOL_HOST2])
+  if (fp->stores[POOL_HOST2])
     discard(&mms);
 }
 
 // The whole line is corrupt: give up its values and report it.
-static void corrupt(Logfile *lf, const char *reason, int from) {
-  discardrest(from);
+static void corrupt(const Fmtplan *fp, Logfile *lf, const char *reason, int from) {
+  discardrest(fp, from);
   corrupt_line(lf, reason, -1);
 }
 
@@ -65,23 +215,6 @@ static inline bool samename(const Hashentry *e, const char *name, unsigned long 
   return e != nullptr && e->hash == h && strcmp(e->name, name) == 0;
 }
 
-// The rules let an empty name through (no rules let everything through).
-static inline bool blankincluded(Include *rules) {
-  return rules == nullptr || included("", 0, rules);
-}
-
-// The scoring plans of each item and request class, made from op->prog
-// when first used and again whenever the program is not the one planned.
-static Scoreplan plans[ITEM_NUMBER][3];
-
-// The band of a distribution that a value falls in: the first whose
-// threshold is not below it, or the end band.
-static Arraydata *band(Arraydata *a, double value) {
-  while (a->threshold >= -0.5 && a->threshold < value)
-    a++;
-  return a;
-}
-
 static inline void banddates(Arraydata *b, unsigned long long datecode) {
   if (datecode > b->lastdate)
     b->lastdate = datecode;
@@ -90,11 +223,11 @@ static inline void banddates(Arraydata *b, unsigned long long datecode) {
 }
 
 // A successful request into a file-size or processing-time band.
-static void bandscore(Arraydata *arr, double value, unsigned long long datecode, bool in7, bool page,
-                      double b) {
-  if (arr == nullptr)
+static inline void bandscore(const Bands &arr, double value, unsigned long long datecode, bool in7,
+                             bool page, double b) {
+  if (arr.a == nullptr)
     return;
-  Arraydata *x = band(arr, value);
+  Arraydata *x = bandin(arr, value);
   x->reqs++;
   x->reqs7 += in7;
   x->pages += page;
@@ -140,19 +273,70 @@ static void directfeed(const Options *op, const unsigned char *reps, char *const
   }
 }
 
+/* hashscoreplan, with the plan's steps read before the counters change:
+** a store to a counter could otherwise be taken to change the plan. */
+static inline void score(Hashdata *block, const unsigned long long *counts, const Scoreplan *plan,
+                         const unsigned char *program, int cls, double bytes) {
+  if (plan->general) {
+    hashscore(block, counts, program, cls, bytes);
+    return;
+  }
+  unsigned long long *data = block->data;
+  unsigned int nadd = plan->nadd;
+  unsigned char lastd = plan->lastd, firstd = plan->firstd;
+  if (nadd <= 4) {
+    unsigned char to[4], from[4];
+    memcpy(to, plan->addto, 4);
+    memcpy(from, plan->addfrom, 4);
+    switch (nadd) {
+      case 4:
+        data[to[3]] += counts[from[3]];
+        [[fallthrough]];
+      case 3:
+        data[to[2]] += counts[from[2]];
+        [[fallthrough]];
+      case 2:
+        data[to[1]] += counts[from[1]];
+        [[fallthrough]];
+      case 1:
+        data[to[0]] += counts[from[0]];
+        [[fallthrough]];
+      default:
+        break;
+    }
+  } else
+    for (unsigned int k = 0; k < nadd; k++)
+      data[plan->addto[k]] += counts[plan->addfrom[k]];
+  if (lastd != UNSET) {
+    unsigned long long *c = &data[lastd];
+    if (counts[CNT_DATE] > *c)
+      *c = counts[CNT_DATE];
+  }
+  if (firstd != UNSET) {
+    unsigned long long *c = &data[firstd];
+    if (*c == 0 || (counts[CNT_FIRSTD] != 0 && counts[CNT_FIRSTD] < *c))
+      *c = counts[CNT_FIRSTD];
+  }
+  if (cls == PROG_SUCC) {
+    block->bytes += bytes;
+    if (counts[CNT_REQS7])
+      block->bytes7 += bytes;
+  }
+}
+
 void process_data(Logfile *lf, Options *op, Logformat *format) {
-  if (format != fp.format)
-    fmtpools(format);
+  const Fmtplan *fp = fmtplan(format, op);
   // A comment line of the log ("#Software: ..." read by a "#%j" format)
   // is no request: it counts nowhere, as header lines count nowhere.
-  if (fp.nofields)
+  if (fp->nofields)
     return;
+  const Optplan &o = oplan;
   const unsigned char *st = format->count;
   Dateman *dm = &op->dman;
 
   // Unknown status word: counted as no status and nothing else.
   if (st[INP_CODE] != 0 && code >= SC_NUMBER) {
-    discardrest(0);
+    discardrest(fp, 0);
     lf->nostatus++;
     return;
   }
@@ -164,15 +348,12 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
   ** instead of coming one after another. A name is hashed once, here or
   ** in the loop below, and the hash also tells most names from the
   ** previous line's without comparing them. */
-  static const int early[2] = {ITEM_BROWSER, ITEM_HOST};
   unsigned long long ehash[ITEM_NUMBER];
   size_t elen[ITEM_NUMBER];
   bool hashed[ITEM_NUMBER] = {};  // ehash and elen hold the name's
   bool ahead[ITEM_NUMBER] = {};   // hashed, and not the previous line's name
-  for (int i : early) {
-    if (st[i] == 0 || !fp.stores[i] || op->lowmem[i] != 0 || op->hash[i] == nullptr ||
-        (i == ITEM_HOST && fp.stores[POOL_HOST2]))
-      continue;
+  for (unsigned int k = 0; k < fp->nearly; k++) {
+    int i = fp->early[k];
     const char *name = mm[i].curr_pos;
     if (blankvalue(name))
       continue;
@@ -194,7 +375,7 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
       unsigned int h = hour;
       if (st[INP_AM] != 0) {
         if (h > 12) {
-          corrupt(lf, "Hour greater than 12", 0);
+          corrupt(fp, lf, "Hour greater than 12", 0);
           return;
         }
         if (h == 12)
@@ -205,7 +386,7 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
       r = wantdate(&datecode, dm, h, minute, date, month, year, lf->tz);
     }
     if (r < 0) {
-      corrupt(lf, "Corrupt date or time", 0);
+      corrupt(fp, lf, "Corrupt date or time", 0);
       return;
     }
     if (r == 0)
@@ -213,44 +394,47 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
   }
 
   Hashdata *data[ITEM_NUMBER];
+  for (Hashdata *&d : data)
+    d = blank_entry;
   char *values[ITEM_NUMBER] = {};
   bool direct[ITEM_NUMBER] = {};
   int P = -1;  // the page flag, until the file decides it
-  for (int i = 0; i < ITEM_NUMBER; i++) {
+  for (unsigned int s = 0; s < fp->nsteps; s++) {
+    const Step &sp = fp->steps[s];
+    int i = sp.item;
     if (unwanted) {
-      discardrest(i);
+      discardrest(fp, i);
       lf->unwanted++;
       return;
     }
     Memman *pool = &mm[i];
-    if (i == ITEM_HOST && fp.stores[POOL_HOST2]) {
-      if (st[ITEM_HOST] != 0 && fp.stores[ITEM_HOST])
+    if (sp.host2) {
+      if (sp.read)
         prealiasS(pool, &mms);
       else
         discard(&mms);
     }
     Include *rules = op->wanthead[i];
-    if (st[i] == 0 || !fp.stores[i] || blankvalue(pool->curr_pos)) {
-      if (fp.stores[i])
+    if (!sp.read || blankvalue(pool->curr_pos)) {
+      if (sp.stores)
         discard(pool);
-      data[i] = blank_entry;
-      if (!blankincluded(rules))
+      if (!sp.blankok)
         unwanted = true;
       continue;
     }
-    if (i == ITEM_FILE || i == ITEM_REFERRER) {
-      int r = (i == ITEM_FILE)
+    if (sp.prep != 0) {
+      int r = sp.prep == 1
                   ? prealias(pool, &mm[ITEM_VHOST], data[ITEM_VHOST],
-                             fp.stores[POOL_QUERY] ? &mmq : nullptr, op->filecase != 0, lf->prefix,
-                             lf->prefixlen, lf->pvpos, op->argsinc)
+                             fp->stores[POOL_QUERY] ? &mmq : nullptr, op->filecase != 0,
+                             lf->prefix, lf->prefixlen, lf->pvpos, op->argsinc)
                   : prealias(pool, nullptr, nullptr, nullptr, false, nullptr, 0, -1, op->refargsinc);
       if (r < 0) {
-        corrupt(lf, r == -1 ? "%v in file prefix but no VHOST in line" : "Filename too long", i);
+        corrupt(fp, lf, r == -1 ? "%v in file prefix but no VHOST in line" : "Filename too long", i);
         return;
       }
     }
     char *name = pool->curr_pos;
-    unsigned char level = op->lowmem[i];
+    unsigned char level = sp.level;
     if (level == 0) {
       if (!hashed[i]) {
         elen[i] = strlen(name);
@@ -273,16 +457,16 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
         gp[i] = e;
       }
       data[i] = e->other;
-      if (i == ITEM_FILE)
-        for (int k : early)
-          if (ahead[k])
-            hashprefetchentry(op->hash[k], ehash[k]);
+      if (sp.prefetch)
+        for (unsigned int k = 0; k < fp->nearly; k++)
+          if (ahead[fp->early[k]])
+            hashprefetchentry(op->hash[fp->early[k]], ehash[fp->early[k]]);
     } else if (level == 1) {
       int r = do_alias(name, &amemman, op->aliashead[i], op->dirsuffix, op->dirsufflen,
                        op->usercase != 0, 0, 0, i);
       if (r < 0) {
         discard(pool);
-        data[i] = included("", 0, rules) ? blank_entry : unwanted_entry;
+        data[i] = sp.blankok ? blank_entry : unwanted_entry;
       } else {
         Memman *from = pool;
         if (r > 0) {
@@ -299,7 +483,7 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
                        op->usercase != 0, 0, 0, i);
       if (r < 0) {
         discard(pool);
-        if (!included("", 0, rules)) {
+        if (!sp.blankok) {
           unwanted = true;
           continue;
         }
@@ -336,7 +520,7 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
     if (data[i] == unwanted_entry)
       unwanted = true;
   }
-  if (fp.stores[POOL_QUERY])
+  if (fp->stores[POOL_QUERY])
     discard(&mmq);  // left over when the file was blank
   if (unwanted) {
     lf->unwanted++;
@@ -367,7 +551,7 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
       lf->nostatus7 += in7;
     }
   } else {
-    cls = code < 200 ? (unsigned char)INFO : op->statusclass[code];
+    cls = o.cls[code];
     switch (cls) {
       case SUCCESS:
         lf->succ++;
@@ -384,15 +568,14 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
         lf->redir7 += in7;
         break;
       default:
-        cls = INFO;
         lf->info++;
         lf->info7 += in7;
         break;
     }
   }
 
-  if (st[INP_CODE] == 2 && op->arraydata[1] != nullptr) {
-    Arraydata *x = band(op->arraydata[1], (double)code);
+  if (st[INP_CODE] == 2 && o.codeband[code] != nullptr) {
+    Arraydata *x = o.codeband[code];
     x->reqs++;
     x->reqs7 += in7;
     banddates(x, datecode);
@@ -402,13 +585,13 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
     if (st[INP_DATE] == 2)
       datehash(datecode, dm, 1, page, op->dayslots, b);
     if (st[INP_BYTES] == 2) {
-      bandscore(op->arraydata[0], b, datecode, in7, page, b);
+      bandscore(o.size, b, datecode, in7, page, b);
       lf->bytes += b;
       if (in7)
         lf->bytes7 += b;
     }
     if (st[INP_PROCTIME] == 2)
-      bandscore(op->arraydata[2], (double)proctime, datecode, in7, page, b);
+      bandscore(o.proc, (double)proctime, datecode, in7, page, b);
     if (op->treereps[0] != REP_NUMBER)
       directfeed(op, op->treereps, values, direct, datecode, in7, page, b);
     if (op->dervreps[0] != REP_NUMBER)
@@ -421,12 +604,9 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
   const unsigned long long counts[CNT_NUMBER] = {1, in7, (unsigned long long)page,
                                                  (unsigned long long)(page && in7), datecode,
                                                  datecode};
-  for (int i = 0; i < ITEM_NUMBER; i++)
-    if (st[i] == 2 && data[i] != blank_entry) {
-      const unsigned char *program = op->prog[i][prog];
-      Scoreplan *plan = &plans[i][prog];
-      if (!plan->made || memcmp(plan->prog, program, SCOREPROGLEN) != 0)
-        scoreplan(plan, program);
-      hashscoreplan(data[i], counts, plan, program, prog, b);
-    }
+  for (unsigned int k = 0; k < fp->nscored; k++) {
+    int i = fp->scored[k];
+    if (data[i] != blank_entry)
+      score(data[i], counts, fp->plan[k][prog], op->prog[i][prog], prog, b);
+  }
 }

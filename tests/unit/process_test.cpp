@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config/config.h"
 #include "warncapture.h"
@@ -330,6 +331,50 @@ TEST_F(Proc, RepeatedKnownAndAliasTargetNamesCountOncePerLine) {
   EXPECT_EQ(count(ITEM_BROWSER, "A", REQUESTS), 3u + 450u);
   EXPECT_EQ(count(ITEM_HOST, "h1", REQUESTS), 1u + 30u + 2u * 43u);
   EXPECT_EQ(op->hash[ITEM_FILE]->n, 300u + 2u);  // /old/x raw, /new/x, the /f names
+}
+
+/* A size falls in the first band whose threshold is not below it, or in
+** the end band past the last threshold; bands out of order are searched
+** from the start the same way. */
+TEST_F(Proc, EachSizeFallsInTheFirstBandNotBelowIt) {
+  struct Case {
+    double size, band;  // -1: the end band
+  };
+  const Case rising[] = {{0, 0},          {1, 10},         {10, 10},
+                         {11, 100},       {1023, 1024},    {1024, 1024},
+                         {1025, 10240},   {1048576, 1048576}, {1073741823, 1073741824},
+                         {1073741824, 1073741824}, {1073741825, -1}, {5e12, -1}};
+  static Arraydata unordered[4];
+  const double bounds[] = {100, 10, 1000, -1};
+  const Case mixed[] = {{5, 100}, {50, 100}, {100, 100}, {101, 1000}, {1000, 1000}, {1001, -1}};
+  for (bool ordered : {true, false}) {
+    op.reset(new Options());
+    defaults(op.get());
+    if (!ordered) {
+      for (int k = 0; k < 4; k++) {
+        unordered[k] = {};
+        unordered[k].threshold = bounds[k];
+        unordered[k].firstdate = ~0ULL;
+      }
+      op->arraydata[0] = unordered;
+    }
+    prepare(dcode(20, 5, 2015, 12, 0));
+    std::string text;
+    std::map<double, unsigned long long> want;
+    for (const Case &c : ordered ? std::vector<Case>(rising, rising + 12)
+                                 : std::vector<Case>(mixed, mixed + 6)) {
+      text += "/x 200 " + std::to_string((unsigned long long)c.size) + "\n";
+      want[c.band]++;
+    }
+    read(text, "%r %c %b");
+    Arraydata *a = op->arraydata[0];
+    for (;; a++) {
+      double key = a->threshold >= -0.5 ? a->threshold : -1;
+      EXPECT_EQ(a->reqs, want[key]) << "band " << key << (ordered ? "" : " (unordered)");
+      if (a->threshold < -0.5)
+        break;
+    }
+  }
 }
 
 TEST_F(Proc, WithoutADateNothingGetsAFirstDate) {
