@@ -289,7 +289,22 @@ struct Include {
   unsigned long long low, high;  // address range rules
   signed char kind;  // 1/-1 wildcard, 2/-2 regular expression, 3/-3 address range (+ include, - exclude)
   Include *next;
+  // A regular expression that is only literal bytes, some optional, before
+  // a final $: matched here without the library (null for any other).
+  struct Litsuffix *suffix;
 };
+// Such an expression: its bytes (lower case when caseless) and which are optional.
+#define MAXLITSUFFIX 32
+struct Litsuffix {
+  unsigned char n;
+  bool caseless;
+  unsigned char ch[MAXLITSUFFIX];
+  bool opt[MAXLITSUFFIX];
+};
+// The Litsuffix of the text after REGEXP:/REGEXPI:, or null when it is
+// not of that form; litsuffixmatch answers as the library would.
+Litsuffix *litsuffix(const char *text, bool caseless);
+bool litsuffixmatch(const Litsuffix *s, const char *name, size_t len);
 #define MAXPAIRS 15  // match-offset pairs recorded by matchq and the aliases
 
 void configinc(void *opt, char *cmd, char *arg1, char *arg2, int rc);

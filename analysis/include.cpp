@@ -53,6 +53,77 @@ static bool regexmatch(const pcre2_code *re, const char *name, size_t len, int *
   return true;
 }
 
+/* ---- literal regular expressions ---- */
+
+/* Bytes that stand for themselves in a pattern outside a class; any other
+** byte but a backslash before punctuation makes the pattern a real one. */
+static bool plainbyte(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isdig((char)c) ||
+         (c != '\0' && strchr("/_-~%=,:;@!", c) != nullptr);
+}
+
+Litsuffix *litsuffix(const char *text, bool caseless) {
+  Litsuffix s = {};
+  s.caseless = caseless;
+  for (const unsigned char *p = (const unsigned char *)text; *p != '\0';) {
+    if (p[0] == '$' && p[1] == '\0') {
+      Litsuffix *r = (Litsuffix *)xmalloc(sizeof(Litsuffix));
+      *r = s;
+      return r;
+    }
+    unsigned char c = *p;
+    if (c == '\\') {  // an escaped punctuation byte is that byte; \d, \w and kin are classes
+      c = p[1];
+      bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isdig((char)c);
+      if (c <= ' ' || c >= 127 || alnum)
+        return nullptr;
+      p += 2;
+    } else if (plainbyte(c))
+      p++;
+    else
+      return nullptr;
+    bool opt = false;
+    if (*p == '?') {
+      if (p[1] == '?' || p[1] == '+')  // lazy or possessive: left to the library
+        return nullptr;
+      opt = true;
+      p++;
+    }
+    if (s.n == MAXLITSUFFIX)
+      return nullptr;
+    s.ch[s.n] = caseless ? (unsigned char)lowc((char)c) : c;
+    s.opt[s.n++] = opt;
+  }
+  return nullptr;  // no final $
+}
+
+/* Does some tail of [name, name + len) spell the bytes? Bit o of `reach`:
+** the bytes after the current one can end o bytes before the end. A name
+** ending in a line-end byte is not asked here: $ may match before it. */
+bool litsuffixmatch(const Litsuffix *s, const char *name, size_t len) {
+  unsigned long long reach = 1;
+  for (int k = s->n - 1; k >= 0; k--) {
+    unsigned long long next = s->opt[k] ? reach : 0;
+    for (unsigned long long r = reach; r != 0; r &= r - 1) {
+      unsigned int o = (unsigned int)__builtin_ctzll(r);
+      if (o < len) {
+        unsigned char x = (unsigned char)name[len - 1 - o];
+        if (s->caseless)
+          x = (unsigned char)lowc((char)x);
+        if (x == s->ch[k])
+          next |= 1ULL << (o + 1);
+      }
+    }
+    reach = next;
+    if (reach == 0)
+      return false;
+  }
+  return true;
+}
+
+// May $ match before the last byte of a name ending in `c` (a newline)?
+static inline bool lineendbyte(unsigned char c) { return (c >= 0x0a && c <= 0x0d) || c == 0x85; }
+
 /* ---- wildcards ---- */
 
 static inline bool segmatch(const char *s, const char *p, size_t len) {
@@ -191,7 +262,10 @@ bool includedn(const char *name, size_t len, bool ispage, const Include *rules) 
         break;
       case 2:
       case -2:
-        m = regexmatch(r->regex, name, len, nullptr);
+        if (r->suffix != nullptr && (len == 0 || !lineendbyte((unsigned char)name[len - 1])))
+          m = litsuffixmatch(r->suffix, name, len);
+        else
+          m = regexmatch(r->regex, name, len, nullptr);
         break;
       default:
         if (addr == -2)
@@ -257,6 +331,7 @@ static void addinc(Include **list, char *cmd, char *piece, char *arg1, char *arg
   memcpy(r->pattern, piece, len);
   r->pattern[len] = '\0';
   r->regex = nullptr;
+  r->suffix = nullptr;
   r->low = r->high = 0;
   bool caseless;
   if (isregexhead(r->pattern, &caseless)) {
@@ -270,6 +345,7 @@ static void addinc(Include **list, char *cmd, char *piece, char *arg1, char *arg
       return;
     }
     r->kind = include ? 2 : -2;
+    r->suffix = litsuffix(r->pattern + (caseless ? 8 : 7), caseless);
   } else if (hostrange && parseiprange(r->pattern, &r->low, &r->high)) {
     r->kind = include ? 3 : -3;
   } else {
@@ -541,6 +617,11 @@ void tolowerinc(Include *list) {
       if (re != nullptr) {  // it compiled once already, so it compiles caseless too
         pcre2_code_free(list->regex);
         list->regex = re;
+      }
+      if (list->suffix != nullptr) {
+        list->suffix->caseless = true;
+        for (unsigned int k = 0; k < list->suffix->n; k++)
+          list->suffix->ch[k] = (unsigned char)lowc((char)list->suffix->ch[k]);
       }
     } else if (list->kind == 1 || list->kind == -1) {
       for (char *c = list->pattern; *c != '\0' && *c != '?'; c++)

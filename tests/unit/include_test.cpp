@@ -201,6 +201,40 @@ TEST(Include, RegularExpressions) {
       << w.text();
 }
 
+/* Expressions of literal bytes before a final $ are matched without the
+** library: the answer must be the library's for every name, a name that
+** ends in a line end included ($ may match before a final newline). */
+TEST(Include, LiteralSuffixExpressionsAnswerAsTheLibrary) {
+  struct {
+    const char *pattern;
+    bool literal;
+  } patterns[] = {
+      {"REGEXPI:\\.html?$", true}, {"REGEXP:\\.html?$", true},  {"REGEXP:/a-b_c$", true},
+      {"REGEXP:x?y?z?$", true},      {"REGEXP:$", true},            {"REGEXPI:%2F=,:;@!~$", true},
+      {"REGEXP:\\.(html|htm)$", false}, {"REGEXP:\\d$", false},  {"REGEXP:^a$", false},
+      {"REGEXP:ab", false},          {"REGEXP:a??$", false},        {"REGEXP:a.c$", false},
+  };
+  const char *names[] = {"/a.html", "/a.htm", "/A.HTML", "/a.HTm", "/a.htmll", "/a.ht", "",
+                         "html", ".html", "/a.html\n", "/a.html\r", "/a.htm\n\n", "/a-b_c",
+                         "/A-B_C", "xa-b_c", "z", "yz", "xyz", "xxz", "q", "%2f=,:;@!~",
+                         "a%2F=,:;@!~", "a", "aa", "abc"};
+  for (auto &p : patterns) {
+    Include *l = rules({{configinc, p.pattern}});
+    ASSERT_NE(l, nullptr) << p.pattern;
+    EXPECT_EQ(l->suffix != nullptr, p.literal) << p.pattern;
+    for (const char *n : names)
+      EXPECT_EQ(included(n, false, l), matchq(n, l->regex, true, nullptr))
+          << p.pattern << " on \"" << n << "\"";
+  }
+  Include *pages = rules({{configinc, "REGEXPI:\\.html?$"}});
+  EXPECT_TRUE(included("/x/INDEX.HTM", false, pages));
+  EXPECT_FALSE(included("/x/index.php", false, pages));
+  Include *exact = rules({{configinc, "REGEXP:\\.html?$"}});
+  EXPECT_FALSE(included("/x/INDEX.HTM", false, exact));
+  tolowerinc(exact);  // made caseless, the literal form too
+  EXPECT_TRUE(included("/x/INDEX.HTM", false, exact));
+}
+
 TEST(Include, Arguments) {
   Warncapture w;
   Include *l = nullptr;
