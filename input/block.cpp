@@ -169,10 +169,14 @@ struct Readstep {
   unsigned char op;
   unsigned char sep;   // the field element's separator
   unsigned char nlit;  // literal bytes after the field, 0 to 8
+  unsigned char seps[16];  // the separator sixteen times, for the vector scan
   uint64_t lit;        // those bytes, the first in the lowest byte
   uint64_t litmask;    // the bytes of lit that count
   void *target;        // the field element's target
   Inputformat *elem;   // the step's first element
+  // Where the reader goes for the step, and after its field (to the next
+  // step when there are no literals): set by the reader on first use.
+  const void *go, *after;
 };
 
 static unsigned char stepop(const Inputformat *e) {
@@ -212,6 +216,7 @@ void buildsteps(Inputformat *chain) {
     } else {
       s->op = stepop(e);
       s->sep = e->sep;
+      memset(s->seps, e->sep, sizeof s->seps);
       s->target = e->inpfns->target;
       e = e->next;
     }
@@ -278,31 +283,45 @@ static int readchain(Logfile *lf, Inputformat *chain, Inputformat *from) {
   return 1;
 }
 
-/* The separator after a string field of the given kind at p, which has
-** sixteen bytes before `end`; null when the field does not end before
-** `end`, or ends at a line end or a NUL. */
-template <int kind>
-static inline char *stringend(char *p, const char *end, int sep) {
+/* The separator after a string field of the given kind at p, read sixteen
+** bytes at a time while a load starts at or before `last`; null when the
+** field does not end there, or ends at a line end or a NUL. With `store`,
+** each sixteen bytes read are also written to `d` on, as far as the load
+** that holds the separator, so that the field is copied while it is
+** scanned. */
+template <int kind, bool store>
+static inline char *fieldend(char *p, const char *last, const unsigned char *seps, char *d) {
 #ifdef __SSE2__
-  Sepclass cl = sepclass<kind>(sep);
-  const char *last = end - 16;  // the last place a load may start
+  const __m128i top = _mm_set1_epi8(kind == SEP_SPACE || kind == SEP_BLANK ? ' ' : '\r');
+  const __m128i sepv = _mm_loadu_si128((const __m128i *)seps);
+  char *q = p;
   do {
-    for (unsigned mask = inclass<kind>(p, cl); mask != 0; mask &= mask - 1) {
-      char *c = p + __builtin_ctz(mask);
-      if (issep<kind>(*c, sep))
+    __m128i v = _mm_loadu_si128((const __m128i *)q);
+    if (store)
+      _mm_storeu_si128((__m128i *)(d + (q - p)), v);
+    __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(v, top), v);
+    if (kind == SEP_HIGH)
+      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, sepv));
+    for (unsigned mask = (unsigned)_mm_movemask_epi8(hit); mask != 0; mask &= mask - 1) {
+      char *c = q + __builtin_ctz(mask);
+      if (issep<kind>(*c, seps[0]))
         return c;
       if (*c == '\0' || *c == '\n' || *c == '\r')
         return nullptr;
     }
-    p += 16;
-  } while (p <= last);
-#endif
-  for (; p < end; p++) {
-    if (issep<kind>(*p, sep))
-      return p;
-    if (*p == '\0' || *p == '\n' || *p == '\r')
+    q += 16;
+  } while (q <= last);
+#else
+  // Byte by byte, to the same bound.
+  for (char *q = p; q < last + 16; q++) {
+    if (issep<kind>(*q, seps[0]))
+      return q;
+    if (*q == '\0' || *q == '\n' || *q == '\r')
       return nullptr;
+    if (store)
+      d[q - p] = *q;
   }
+#endif
   return nullptr;
 }
 
@@ -327,20 +346,49 @@ int parsenextrecord(Logfile *lf, Inputformat *chain) {
       &&end_, &&call, &&lits_room, &&str_space, &&str_blank, &&str_high, &&str_low,
       &&junk_space, &&junk_blank, &&junk_high, &&junk_low, &&space, &&newline,
       &&uint2, &&uint2s, &&month3, &&uint4, &&scode, &&bytes_, &&clfdate};
-  const Readstep *s = chain->steps;
+  Readstep *s = (Readstep *)chain->steps;
+  if (s->go == nullptr) {
+    for (Readstep *x = s;; x++) {
+      x->go = run[x->op];
+      bool small = x->op >= ST_UINT2 && x->op <= ST_SCODE;
+      x->after = x->nlit == 0 ? &&next : small ? &&compare : &&lits_room;
+      if (x->op == ST_END)
+        break;
+    }
+  }
   char *p = pos, *t;
   char *end = block_end, *bell = block_bell;  // only a parser's call changes them
   Inputformat *rest;  // where element-by-element reading takes over
   int v;
-  goto *run[s->op];
+  goto *s->go;
 
-#define STRING(kind, store)                                      \
-  if (p >= bell || (t = stringend<kind>(p, end, s->sep)) == nullptr) \
-    goto slow;                                                   \
-  if (store)                                                     \
-    storefield((Memman *)s->target, p, (size_t)(t - p), true);   \
-  p = kind == SEP_BLANK ? t : t + 1;                             \
-  goto lits_room;
+  /* A string field is scanned as far as sixteen bytes before the block
+  ** end; one that is stored goes straight into its pool's block, as
+  ** submalloc would put it in a byte-aligned pool, while loads that the
+  ** pool block has room for show where it ends. Near either end the
+  ** field's parser reads it. */
+#define STRING(kind, store)                                                     \
+  if (p >= bell)                                                                \
+    goto slow;                                                                  \
+  if (store) {                                                                  \
+    Memman *m = (Memman *)s->target;                                            \
+    char *d = m->next_pos;                                                      \
+    size_t room = (size_t)(m->limit - d);                                       \
+    if (room < 32 || m->align != 1)                                             \
+      goto slow;                                                                \
+    const char *last = end - 16;                                                \
+    if (room - 16 < (size_t)(last - p))                                         \
+      last = p + (room - 16);                                                   \
+    if ((t = fieldend<kind, true>(p, last, s->seps, d)) == nullptr)             \
+      goto slow;                                                                \
+    size_t len = (size_t)(t - p);                                               \
+    d[len] = '\0';                                                              \
+    m->curr_pos = d;                                                            \
+    m->next_pos = d + len + 1;                                                  \
+  } else if ((t = fieldend<kind, false>(p, end - 16, s->seps, nullptr)) == nullptr) \
+    goto slow;                                                                  \
+  p = kind == SEP_BLANK ? t : t + 1;                                            \
+  goto *s->after;
 str_space:
   STRING(SEP_SPACE, true)
 str_blank:
@@ -368,7 +416,7 @@ space:
   if (t == p || t == end)
     goto slow;
   p = t;
-  goto lits_room;
+  goto *s->after;
 
 newline:
   if (p >= bell || !islineend(*p))
@@ -379,7 +427,7 @@ newline:
   if (t == end)
     goto slow;
   p = t;
-  goto lits_room;
+  goto *s->after;
 
 clfdate:
 #ifdef __SSE2__
@@ -414,7 +462,7 @@ bytes_:
   if ((t = readbytes(p, (double *)s->target)) == nullptr)
     goto slow;
   p = t;
-  goto lits_room;
+  goto *s->after;
 
   // The fields below read at most four bytes, so eight more are left for
   // the literals after them.
@@ -422,29 +470,29 @@ uint2:
   if (p >= bell || (t = readuint2(p, (unsigned int *)s->target)) == nullptr)
     goto slow;
   p = t;
-  goto lits;
+  goto *s->after;
 uint2s:
   if (p >= bell || (v = digitsat(p, 2)) < 0)
     goto slow;
   *(unsigned int *)s->target = (unsigned int)v;
   p += 2;
-  goto lits;
+  goto *s->after;
 uint4:
   if (p >= bell || (v = digitsat(p, 4)) < 0)
     goto slow;
   *(unsigned int *)s->target = (unsigned int)v;
   p += 4;
-  goto lits;
+  goto *s->after;
 month3:
   if (p >= bell || (t = readmonth3(p, (unsigned int *)s->target)) == nullptr)
     goto slow;
   p = t;
-  goto lits;
+  goto *s->after;
 scode:
   if (p >= bell || (t = readscode(p, (unsigned int *)s->target)) == nullptr)
     goto slow;
   p = t;
-  goto lits;
+  goto *s->after;
 
 call: {
   pos = p;
@@ -460,20 +508,15 @@ call: {
   p = pos;
   end = block_end;
   bell = block_bell;
-  goto lits_room;
+  goto *s->after;
 }
 
 lits_room:
-  if (s->nlit == 0)
-    goto next;
   if (p >= bell) {
     rest = litelem(s, 0);
     goto resume;
   }
   goto compare;
-lits:
-  if (s->nlit == 0)
-    goto next;
 compare: {
   uint64_t w;
   memcpy(&w, p, 8);
@@ -488,7 +531,7 @@ compare: {
 }
 next:
   s++;
-  goto *run[s->op];
+  goto *s->go;
 
 end_:
   pos = p;

@@ -110,24 +110,35 @@ static inline bool endsfield(char c, int sep) {
 ** with its NUL. Fields of sixteen bytes or more are moved sixteen bytes at
 ** a time, the last move overlapping the one before; shorter ones in one
 ** move when sixteen bytes from `from` may be read (`whole`: they are
-** before the block end) and the pool block has room for them. */
+** before the block end).
+** The room is taken as submalloc takes it from a byte-aligned pool, here
+** only where the pool block also has room for the widest move (more than
+** len | 15 bytes); a pool with no current string has no block (limit and
+** next_pos null) and so no room. Any other case goes to submalloc and
+** copies byte by byte where a move would pass the block's limit. */
 static inline void storefield(Memman *pool, const char *from, size_t len, bool whole) {
-  char *d = (char *)submalloc(pool, len + 1);
 #ifdef __SSE2__
-  if (len >= 16) {
-    for (size_t i = 0; i + 16 < len; i += 16)
-      _mm_storeu_si128((__m128i *)(d + i), _mm_loadu_si128((const __m128i *)(from + i)));
-    _mm_storeu_si128((__m128i *)(d + len - 16), _mm_loadu_si128((const __m128i *)(from + len - 16)));
-    d[len] = '\0';
-    return;
-  }
-  if (whole && pool->limit - d >= 16) {
-    _mm_storeu_si128((__m128i *)d, _mm_loadu_si128((const __m128i *)from));
-    d[len] = '\0';
-    return;
-  }
+  char *d = pool->next_pos;
+  if ((size_t)(pool->limit - d) > (len | 15) && pool->align == 1) {
+    pool->curr_pos = d;
+    pool->next_pos = d + len + 1;
+    if (len >= 16) {
+      for (size_t i = 0; i + 16 < len; i += 16)
+        _mm_storeu_si128((__m128i *)(d + i), _mm_loadu_si128((const __m128i *)(from + i)));
+      _mm_storeu_si128((__m128i *)(d + len - 16), _mm_loadu_si128((const __m128i *)(from + len - 16)));
+      d[len] = '\0';
+      return;
+    }
+    if (whole) {
+      _mm_storeu_si128((__m128i *)d, _mm_loadu_si128((const __m128i *)from));
+      d[len] = '\0';
+      return;
+    }
+  } else
+    d = (char *)submalloc(pool, len + 1);
 #else
   (void)whole;
+  char *d = (char *)submalloc(pool, len + 1);
 #endif
   memcpy(d, from, len);
   d[len] = '\0';
