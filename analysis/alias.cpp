@@ -3,6 +3,7 @@
 #include <pcre2.h>
 
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include "analysis/analysis.h"
@@ -595,8 +596,9 @@ static char *roomfor(Memman *pool, size_t len) {
 
 int prealias(Memman *pool, Memman *vhostpool, Hashdata *vhostdata, Memman *querypool,
              bool lowercase, const char *prefix, size_t prefixlen, int pvpos,
-             Include *argsrules) {
+             Include *argsrules, size_t *namelen) {
   char *name = pool->curr_pos;
+  size_t len = SIZE_MAX;  // the name's length once known on the way
   if (lowercase)
     strtolowerx(name);
   if (prefix != nullptr && prefixlen > 0) {
@@ -621,13 +623,22 @@ int prealias(Memman *pool, Memman *vhostpool, Hashdata *vhostdata, Memman *query
     } else
       memcpy(n, prefix, prefixlen);
     name = n;
+    len = pl + nl;
   }
   const char *q = querypool == nullptr ? nullptr : querypool->curr_pos;
   if (q == nullptr || q[0] == '\0' || (q[0] == '-' && q[1] == '\0')) {
-    char *qm = name[0] == '\0' ? nullptr : strchr(name + 1, '?');
-    if (qm != nullptr && !includedn(name, (size_t)(qm - name), false, argsrules)) {
-      *qm = '\0';
-      pool->next_pos = qm + 1;
+    if (name[0] == '\0')
+      len = 0;
+    else {
+      // the first '?' after the first byte, or the end
+      char *qm = strchrnul(name + 1, '?');
+      if (*qm == '\0')
+        len = (size_t)(qm - name);
+      else if (!includedn(name, (size_t)(qm - name), false, argsrules)) {
+        *qm = '\0';
+        pool->next_pos = qm + 1;
+        len = (size_t)(qm - name);
+      }
     }
   } else if (strchr(name, '?') == nullptr && included(name, 0, argsrules)) {
     if (q[0] == '?')
@@ -638,9 +649,12 @@ int prealias(Memman *pool, Memman *vhostpool, Hashdata *vhostdata, Memman *query
       return -2;
     n[nl] = '?';
     memcpy(n + nl + 1, q, ql + 1);
+    len = nl + 1 + ql;
   }
   if (querypool != nullptr && querypool->curr_pos != nullptr)
     querypool->next_pos = querypool->curr_pos;  // the query field is used up
+  if (namelen != nullptr)
+    *namelen = len != SIZE_MAX ? len : strlen(pool->curr_pos);
   return 0;
 }
 

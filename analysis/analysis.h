@@ -377,10 +377,11 @@ void reversealias(Alias **list);
 ** lower case up to '?', the logfile prefix with its %v (at `pvpos`, -1
 ** none) replaced by the virtual host, and the query field joined to the
 ** name or a query in the name cut, as `argsrules` say. The query field is
-** used up. 0 done, -1 %v but no virtual host on the line, -2 too long. */
+** used up. 0 done, -1 %v but no virtual host on the line, -2 too long;
+** with `namelen`, done also gives the prepared name's length there. */
 int prealias(Memman *pool, Memman *vhostpool, Hashdata *vhostdata, Memman *querypool,
              bool lowercase, const char *prefix, size_t prefixlen, int pvpos,
-             Include *argsrules);
+             Include *argsrules, size_t *namelen = nullptr);
 // A host that is empty or "-" takes the secondary host's value; the
 // secondary host value is used up.
 void prealiasS(Memman *hostpool, Memman *secondarypool);

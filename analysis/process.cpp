@@ -422,22 +422,26 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
         unwanted = true;
       continue;
     }
+    bool measured = false;  // elen[i] holds the prepared name's length
     if (sp.prep != 0) {
       int r = sp.prep == 1
                   ? prealias(pool, &mm[ITEM_VHOST], data[ITEM_VHOST],
                              fp->stores[POOL_QUERY] ? &mmq : nullptr, op->filecase != 0,
-                             lf->prefix, lf->prefixlen, lf->pvpos, op->argsinc)
-                  : prealias(pool, nullptr, nullptr, nullptr, false, nullptr, 0, -1, op->refargsinc);
+                             lf->prefix, lf->prefixlen, lf->pvpos, op->argsinc, &elen[i])
+                  : prealias(pool, nullptr, nullptr, nullptr, false, nullptr, 0, -1, op->refargsinc,
+                             &elen[i]);
       if (r < 0) {
         corrupt(fp, lf, r == -1 ? "%v in file prefix but no VHOST in line" : "Filename too long", i);
         return;
       }
+      measured = true;
     }
     char *name = pool->curr_pos;
     unsigned char level = sp.level;
     if (level == 0) {
       if (!hashed[i]) {
-        elen[i] = strlen(name);
+        if (!measured)
+          elen[i] = strlen(name);
         ehash[i] = namehashlen(name, elen[i]);
       }
       unsigned long long h = ehash[i];

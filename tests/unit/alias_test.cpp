@@ -289,6 +289,10 @@ TEST(Prealias, PrefixAndQuery) {
       {"/s.cgi", "?x=1", nullptr, nullptr, false, false, nullptr, 0, "/s.cgi?x=1"},
       {"/s.cgi", "x=1", nullptr, nullptr, false, false, incrules(configinc, "*.php"), 0, "/s.cgi"},
       {"/s.cgi?own", "x=1", nullptr, nullptr, false, false, nullptr, 0, "/s.cgi?own"},
+      {"", "", nullptr, nullptr, false, false, nullptr, 0, ""},
+      {"/", "", nullptr, nullptr, false, false, nullptr, 0, "/"},
+      {"/q?", "", nullptr, nullptr, false, false, nullptr, 0, "/q?"},
+      {"/A?b", "", "/p", nullptr, true, false, incrules(configexc, "*"), 0, "/p/a"},
   };
   for (auto &c : cases) {
     Memman pool, vpool, qpool;
@@ -296,11 +300,14 @@ TEST(Prealias, PrefixAndQuery) {
     poolset(&vpool, c.vhost ? c.vhost : "");
     poolset(&qpool, c.query);
     const char *pv = c.prefix ? strstr(c.prefix, "%v") : nullptr;
+    size_t len = 12345;
     int r = prealias(&pool, &vpool, c.novhost ? blank_entry : &vh, &qpool, c.lower, c.prefix,
-                     c.prefix ? strlen(c.prefix) : 0, pv ? (int)(pv - c.prefix) : -1, c.args);
+                     c.prefix ? strlen(c.prefix) : 0, pv ? (int)(pv - c.prefix) : -1, c.args,
+                     &len);
     EXPECT_EQ(r, c.result) << c.name;
     EXPECT_STREQ(pool.curr_pos, c.out) << c.name;
     if (r == 0) {
+      EXPECT_EQ(len, strlen(c.out)) << c.name;  // the prepared name's length
       EXPECT_EQ(pool.next_pos, pool.curr_pos + strlen(pool.curr_pos) + 1) << c.name;
       EXPECT_EQ(qpool.next_pos, qpool.curr_pos) << c.name;
     }
