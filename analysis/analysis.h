@@ -217,6 +217,10 @@ struct Dateman {
   unsigned long long firsttime = DATECODE_MAX, lasttime = 0;  // of all inputs
   unsigned int firstdate = 0, lastdate = 0, currdate = 0;     // day numbers
   Daysdata *first = nullptr, *last = nullptr, *curr = nullptr;
+  // The slot of curr that the last counted request fell in: date codes in
+  // [slotfrom, slotto) count there again, with `slots` slots a day.
+  unsigned long long slotfrom = 1, slotto = 0;
+  unsigned int slot = 0, slots = 0;
 };
 
 extern int tz;    // LOGTIMEOFFSET: minutes added to times in logfiles
@@ -238,9 +242,21 @@ int wantunixtime(unsigned long long *code, const Dateman *dm, unsigned long long
 int parsedate(time_t now, const char *text, unsigned long long *code, bool isfrom, bool utc);
 void code2date(unsigned int daynum, unsigned int *day, unsigned int *month, unsigned int *year);
 time_t shifttime(time_t t, int minutes);
-// Count one request (or `reqs` of them) into its day and slot.
-void datehash(unsigned long long code, Dateman *dm, unsigned long long reqs,
-              unsigned long long pages, unsigned int slots, double bytes);
+// Count one request (or `reqs` of them) into its day and slot; the slot
+// of the request before is known without working it out again.
+void datehashday(unsigned long long code, Dateman *dm, unsigned long long reqs,
+                 unsigned long long pages, unsigned int slots, double bytes);
+inline void datehash(unsigned long long code, Dateman *dm, unsigned long long reqs,
+                     unsigned long long pages, unsigned int slots, double bytes) {
+  if (code >= dm->slotfrom && code < dm->slotto && slots == dm->slots) {
+    Daysdata *d = dm->curr;
+    d->reqs[dm->slot] += reqs;
+    d->pages[dm->slot] += pages;
+    d->bytes[dm->slot] += bytes;
+    return;
+  }
+  datehashday(code, dm, reqs, pages, slots, bytes);
+}
 Daysdata *newday(unsigned int slots);
 void dmaninit(Dateman *dm, unsigned int daynum, unsigned int slots);
 // Empty date manager: no window, no days.

@@ -214,6 +214,8 @@ Daysdata *newday(unsigned int slots) {
 void dmaninit(Dateman *dm, unsigned int daynum, unsigned int slots) {
   dm->firstdate = dm->lastdate = dm->currdate = daynum;
   dm->first = dm->last = dm->curr = newday(slots);
+  dm->slotfrom = 1;  // no slot known in the new day
+  dm->slotto = 0;
 }
 
 void dmanempty(Dateman *dm) { *dm = Dateman(); }
@@ -223,8 +225,8 @@ void last7window(Dateman *dm, unsigned long long nowcode) {
   dm->last7from = dm->last7to > MINS_PER_WEEK ? dm->last7to - MINS_PER_WEEK : 0;
 }
 
-void datehash(unsigned long long code, Dateman *dm, unsigned long long reqs,
-              unsigned long long pages, unsigned int slots, double bytes) {
+void datehashday(unsigned long long code, Dateman *dm, unsigned long long reqs,
+                 unsigned long long pages, unsigned int slots, double bytes) {
   unsigned int day = (unsigned int)(code / MINS_PER_DAY);
   Daysdata *d;
   if (dm->curr == nullptr) {
@@ -261,4 +263,13 @@ void datehash(unsigned long long code, Dateman *dm, unsigned long long reqs,
   d->reqs[slot] += reqs;
   d->pages[slot] += pages;
   d->bytes[slot] += bytes;
+  /* The minutes of the slot: the first m with slots * m / MINS_PER_DAY
+  ** at least `slot`, up to the first with it beyond. */
+  if (slots == 0)
+    return;
+  unsigned long long daystart = (unsigned long long)day * MINS_PER_DAY;
+  dm->slotfrom = daystart + ((unsigned long long)slot * MINS_PER_DAY + slots - 1) / slots;
+  dm->slotto = daystart + ((unsigned long long)(slot + 1) * MINS_PER_DAY + slots - 1) / slots;
+  dm->slot = slot;
+  dm->slots = slots;
 }

@@ -226,6 +226,35 @@ TEST_F(DayTest, SlotsOfTheDay) {
   }
 }
 
+/* Requests of the same slot as the one before count there without the
+** slot being worked out again: every minute of two days, forwards, then
+** back and forth, must land where slots * minute / 1440 says. */
+TEST_F(DayTest, EachMinuteInItsSlot) {
+  const unsigned long long day0 = daynumber(10, 4, 2005);
+  std::vector<unsigned long long> minutes;
+  for (unsigned long long m = 0; m < 2 * MINS_PER_DAY; m++)
+    minutes.push_back(m);
+  for (unsigned long long m = 0; m < 2 * MINS_PER_DAY; m += 7)
+    minutes.push_back(2 * MINS_PER_DAY - 1 - m);  // backwards, across both days
+  for (unsigned long long m = 0; m < 400; m++)
+    minutes.push_back((m * 977) % (2 * MINS_PER_DAY));  // jumping about
+  for (unsigned int slots : {1u, 7u, 24u, 96u, 288u, 1440u}) {
+    dm = Dateman();
+    std::vector<unsigned long long> want(2 * slots, 0);
+    for (unsigned long long m : minutes) {
+      datehash(day0 * MINS_PER_DAY + m, &dm, 1, m % 2, slots, 1.0);
+      want[(m / MINS_PER_DAY) * slots + slots * (m % MINS_PER_DAY) / MINS_PER_DAY]++;
+    }
+    ASSERT_EQ(blocks(), 2) << slots;
+    unsigned int k = 0;
+    for (Daysdata *d = dm.first; d != nullptr; d = d->next)
+      for (unsigned int s = 0; s < slots; s++, k++) {
+        ASSERT_EQ(d->reqs[s], want[k]) << slots << " slots, slot " << k;
+        ASSERT_EQ(d->bytes[s], (double)want[k]) << slots << " slots, slot " << k;
+      }
+  }
+}
+
 TEST_F(DayTest, BlocksWithoutGaps) {
   const unsigned int day0 = daynumber(10, 4, 2005);
   // days relative to day0, in log order: forward, a gap, back a week twice,
