@@ -294,23 +294,25 @@ static inline char *fieldend(char *p, const char *last, const unsigned char *sep
 #ifdef __SSE2__
   const __m128i top = _mm_set1_epi8(kind == SEP_SPACE || kind == SEP_BLANK ? ' ' : '\r');
   const __m128i sepv = _mm_loadu_si128((const __m128i *)seps);
-  char *q = p;
-  do {
-    __m128i v = _mm_loadu_si128((const __m128i *)q);
+  const size_t lim = (size_t)(last - p);  // the offset of the last load
+  for (size_t i = 0;;) {
+    __m128i v = _mm_loadu_si128((const __m128i *)(p + i));
     if (store)
-      _mm_storeu_si128((__m128i *)(d + (q - p)), v);
+      _mm_storeu_si128((__m128i *)(d + i), v);
     __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(v, top), v);
     if (kind == SEP_HIGH)
       hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, sepv));
     for (unsigned mask = (unsigned)_mm_movemask_epi8(hit); mask != 0; mask &= mask - 1) {
-      char *c = q + __builtin_ctz(mask);
+      char *c = p + i + __builtin_ctz(mask);
       if (issep<kind>(*c, seps[0]))
         return c;
       if (*c == '\0' || *c == '\n' || *c == '\r')
         return nullptr;
     }
-    q += 16;
-  } while (q <= last);
+    i += 16;
+    if (i > lim)
+      return nullptr;
+  }
 #else
   // Byte by byte, to the same bound.
   for (char *q = p; q < last + 16; q++) {
