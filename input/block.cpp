@@ -162,6 +162,8 @@ enum : unsigned char {
   ST_SCODE,    // parsescode
   ST_BYTES,    // parseudint
   ST_CLFDATE,  // "dd/Mon/yyyy:hh:mm:" read at once, before the five steps that read it
+  ST_STRWS,    // parsestring ended by white space, and the parsespace after it
+  ST_JUNKWS,   // parsejunk likewise
   ST_NUMBER
 };
 
@@ -219,6 +221,13 @@ void buildsteps(Inputformat *chain) {
       memset(s->seps, e->sep, sizeof s->seps);
       s->target = e->inpfns->target;
       e = e->next;
+      // A field ended by white space and the white space itself: one step.
+      const int strblank = (int)ST_STRING + (int)SEP_BLANK, junkblank = (int)ST_JUNK + (int)SEP_BLANK;
+      if ((s->op == strblank || s->op == junkblank) && e != nullptr && e->inpfns != nullptr &&
+          e->inpfns->func == parsespace) {
+        s->op = s->op == strblank ? ST_STRWS : ST_JUNKWS;
+        e = e->next;
+      }
     }
     for (; e != nullptr && e->inpfns != nullptr && e->inpfns->func == checkchar && s->nlit < 8;
          e = e->next)
@@ -255,6 +264,8 @@ void buildsteps(Inputformat *chain) {
 // The element of literal byte k of a step.
 static Inputformat *litelem(const Readstep *s, unsigned k) {
   Inputformat *e = s->op == ST_LIT ? s->elem : s->elem->next;
+  if (s->op == ST_STRWS || s->op == ST_JUNKWS)
+    e = e->next;
   while (k-- > 0)
     e = e->next;
   return e;
@@ -347,7 +358,8 @@ int parsenextrecord(Logfile *lf, Inputformat *chain) {
   static const void *const run[ST_NUMBER] = {
       &&end_, &&call, &&lits_room, &&str_space, &&str_blank, &&str_high, &&str_low,
       &&junk_space, &&junk_blank, &&junk_high, &&junk_low, &&space, &&newline,
-      &&uint2, &&uint2s, &&month3, &&uint4, &&scode, &&bytes_, &&clfdate};
+      &&uint2, &&uint2s, &&month3, &&uint4, &&scode, &&bytes_, &&clfdate,
+      &&str_ws, &&junk_ws};
   Readstep *s = (Readstep *)chain->steps;
   if (s->go == nullptr) {
     for (Readstep *x = s;; x++) {
@@ -369,7 +381,7 @@ int parsenextrecord(Logfile *lf, Inputformat *chain) {
   ** submalloc would put it in a byte-aligned pool, while loads that the
   ** pool block has room for show where it ends. Near either end the
   ** field's parser reads it. */
-#define STRING(kind, store)                                                     \
+#define STRING(kind, store, ws)                                                     \
   if (p >= bell)                                                                \
     goto slow;                                                                  \
   if (store) {                                                                  \
@@ -390,23 +402,37 @@ int parsenextrecord(Logfile *lf, Inputformat *chain) {
   } else if ((t = fieldend<kind, false>(p, end - 16, s->seps, nullptr)) == nullptr) \
     goto slow;                                                                  \
   p = kind == SEP_BLANK ? t : t + 1;                                            \
+  if (ws) { /* the white space at p, read as the space step reads it */        \
+    if (p >= bell)                                                              \
+      goto slow_ws;                                                             \
+    *end = '\0';                                                                \
+    for (t = p + 1; *t == ' ' || *t == '\t';)                                   \
+      t++;                                                                      \
+    if (t == end)                                                               \
+      goto slow_ws;                                                             \
+    p = t;                                                                      \
+  }                                                                             \
   goto *s->after;
 str_space:
-  STRING(SEP_SPACE, true)
+  STRING(SEP_SPACE, true, false)
 str_blank:
-  STRING(SEP_BLANK, true)
+  STRING(SEP_BLANK, true, false)
 str_high:
-  STRING(SEP_HIGH, true)
+  STRING(SEP_HIGH, true, false)
 str_low:
-  STRING(SEP_LOW, true)
+  STRING(SEP_LOW, true, false)
 junk_space:
-  STRING(SEP_SPACE, false)
+  STRING(SEP_SPACE, false, false)
 junk_blank:
-  STRING(SEP_BLANK, false)
+  STRING(SEP_BLANK, false, false)
 junk_high:
-  STRING(SEP_HIGH, false)
+  STRING(SEP_HIGH, false, false)
 junk_low:
-  STRING(SEP_LOW, false)
+  STRING(SEP_LOW, false, false)
+str_ws:
+  STRING(SEP_BLANK, true, true)
+junk_ws:
+  STRING(SEP_BLANK, false, true)
 #undef STRING
 
 space:
@@ -539,6 +565,9 @@ end_:
   pos = p;
   return 1;
 
+slow_ws:  // the field was read; its white space is not
+  rest = s->elem->next;
+  goto resume;
 slow:
   rest = s->elem;
 resume:
