@@ -11,6 +11,7 @@
 #include "config/config.h"
 #include "input/inputint.h"
 #include "input/readerint.h"
+#include "fuzz/fuzzpools.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   globals((char *)"tallix");
@@ -19,19 +20,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   return 0;
 }
 
-static void freshpools(void) {
-  logformat = nullptr;
-  freemm(&xmemman);
-  initmm(&xmemman, 8);
-  for (int i = 0; i < ITEM_NUMBER; i++) {
-    freemm(&mm[i]);
-    initmm(&mm[i], 1);
-  }
-  freemm(&mmq);
-  initmm(&mmq, 1);
-  freemm(&mms);
-  initmm(&mms, 1);
-}
 
 // What every compiled chain must be: elements of the table or of the three
 // compiler rows, ended by a null row after an element that ends the line.

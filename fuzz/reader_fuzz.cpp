@@ -8,6 +8,7 @@
 
 #include "input/input.h"
 #include "input/readerint.h"
+#include "fuzz/fuzzpools.h"
 
 static const char *const formats[] = {"COMBINED", "COMMON", "MICROSOFT-NA", "WEBSITE-NA",
                                       "EXTENDED", "MS-EXTENDED", "WEBSTAR", "NETSCAPE",
@@ -21,20 +22,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   return 0;
 }
 
-// Each input starts from empty pools, with no LOGFORMAT list in force.
-static void freshpools(void) {
-  logformat = nullptr;
-  freemm(&xmemman);
-  initmm(&xmemman, 8);
-  for (int i = 0; i < ITEM_NUMBER; i++) {
-    freemm(&mm[i]);
-    initmm(&mm[i], 1);
-  }
-  freemm(&mmq);
-  initmm(&mmq, 1);
-  freemm(&mms);
-  initmm(&mms, 1);
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 2)

@@ -13,6 +13,7 @@
 #include "input/input.h"
 #include "input/inputint.h"
 #include "input/readerint.h"
+#include "fuzz/fuzzpools.h"
 
 // Formats whose chains have steps of every kind: string and junk fields
 // ended by a space, white space, a high and a low byte, the common log
@@ -35,19 +36,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   return 0;
 }
 
-static void freshpools(void) {
-  logformat = nullptr;
-  freemm(&xmemman);
-  initmm(&xmemman, 8);
-  for (int i = 0; i < ITEM_NUMBER; i++) {
-    freemm(&mm[i]);
-    initmm(&mm[i], 1);
-  }
-  freemm(&mmq);
-  initmm(&mmq, 1);
-  freemm(&mms);
-  initmm(&mms, 1);
-}
 
 // Read the data with the format, by steps or element by element; the
 // transcript of all that was read and reported.
