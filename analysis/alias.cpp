@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
-#include "analysis/analysis.h"
+#include "analysis/hashint.h"
 #include "config/config.h"
 
 #define MAXNAME (BLOCKSIZE - 2)  // longest name an alias may produce
@@ -516,14 +519,143 @@ static bool searchquery(char *s, int searchconv, int keepcase) {
   return w > s;
 }
 
+/* ---- names their cleaning leaves as they are ----
+** Most names come out of their kind's cleaning unchanged. The tests below
+** tell so from one pass over the name, so that such a name is neither
+** copied nor cleaned nor compared. Each errs only on the safe side: a name
+** that might change goes through the full cleaning. */
+
+bool aliasquick = true;
+
+#ifdef __SSE2__
+// Bit i: byte i of the chunk is c.
+static inline unsigned bytesof(__m128i v, char c) {
+  return (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+}
+
+// Bit i: byte i of the chunk is an upper-case letter.
+static inline unsigned uppersof(__m128i v) {
+  return (unsigned)_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
+                                                   _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1))));
+}
+
+/* The n < 16 bytes at p in a chunk, zeros after them (as the name's end
+** and whatever follows would not match anything a test looks for): two
+** overlapping loads of 8 or 4 bytes, or single bytes, never beyond p + n. */
+static inline __m128i shortchunk(const char *p, size_t n) {
+  unsigned long long lo = 0, hi = 0;
+  if (n >= 8) {
+    memcpy(&lo, p, 8);
+    if (n > 8) {
+      memcpy(&hi, p + n - 8, 8);
+      hi >>= 8 * (16 - n);  // keep bytes 8 to n-1
+    }
+  } else if (n >= 4) {
+    unsigned int a, b;
+    memcpy(&a, p, 4);
+    memcpy(&b, p + n - 4, 4);
+    lo = a | (unsigned long long)b << 8 * (n - 4);
+  } else {
+    for (size_t i = 0; i < n; i++)
+      lo |= (unsigned long long)(unsigned char)p[i] << 8 * i;
+  }
+  return _mm_set_epi64x((long long)hi, (long long)lo);
+}
+
+/* A file name (n bytes, its end at s[n]) that do_aliasr leaves alone:
+** no '#' or '%' anywhere; before the first '?' no ';', no backslash, no
+** slash before a dot or another slash, no directory suffix at the end;
+** and no ':' at the start. */
+static bool fileunchanged(const char *s, size_t n, const char *dirsuffix, size_t dirsufflen) {
+  if (n > 0 && s[0] == ':')
+    return false;
+  size_t q = n;  // the first '?', or the end
+  bool inquery = false;
+  // v: the chunk at `at`; w: the chunk one byte later
+  auto quiet = [&](__m128i v, __m128i w, size_t at) {
+    if ((bytesof(v, '#') | bytesof(v, '%')) != 0)
+      return false;
+    if (inquery)
+      return true;
+    unsigned path = bytesof(v, ';') | bytesof(v, '\\') |
+                    (bytesof(v, '/') & (bytesof(w, '.') | bytesof(w, '/')));
+    unsigned qm = bytesof(v, '?');
+    if (qm != 0) {
+      unsigned first = (unsigned)__builtin_ctz(qm);
+      path &= (1u << first) - 1;
+      q = at + first;
+      inquery = true;
+    }
+    return path == 0;
+  };
+  if (n < 16) {
+    __m128i v = shortchunk(s, n);
+    if (!quiet(v, _mm_srli_si128(v, 1), 0))
+      return false;
+  } else {
+    // The chunk one byte later may take in the name's end, never beyond it.
+    size_t at = 0;
+    for (; at + 16 <= n; at += 16)
+      if (!quiet(_mm_loadu_si128((const __m128i *)(s + at)),
+                 _mm_loadu_si128((const __m128i *)(s + at + 1)), at))
+        return false;
+    /* The last bytes in a chunk that ends with the name: the ones it shares
+    ** with the chunk before passed already, and no '?' is among them
+    ** unless the query had started. */
+    if (at < n && !quiet(_mm_loadu_si128((const __m128i *)(s + n - 16)),
+                         _mm_loadu_si128((const __m128i *)(s + n - 15)), n - 16))
+      return false;
+  }
+  return !(dirsuffix != nullptr && dirsufflen > 0 && q > dirsufflen &&
+           s[q - dirsufflen - 1] == '/' && memcmp(s + q - dirsufflen, dirsuffix, dirsufflen) == 0);
+}
+
+// Is any byte of the n at s an upper-case letter (or, with `backslash`, a backslash)?
+static bool anyupper(const char *s, size_t n, bool backslash) {
+  auto hit = [&](__m128i v) { return (uppersof(v) | (backslash ? bytesof(v, '\\') : 0)) != 0; };
+  if (n < 16)
+    return hit(shortchunk(s, n));
+  size_t at = 0;
+  for (; at + 16 <= n; at += 16)
+    if (hit(_mm_loadu_si128((const __m128i *)(s + at))))
+      return true;
+  return at < n && hit(_mm_loadu_si128((const __m128i *)(s + n - 16)));
+}
+
+/* Does the cleaning of `kind` leave the name (n bytes) as it is and keep
+** it? False for the kinds not looked at here. */
+static bool unchanged(const char *s, size_t n, int kind, const char *dirsuffix, size_t dirsufflen,
+                      bool usercase) {
+  switch (kind) {
+    case ITEM_FILE:
+      return fileunchanged(s, n, dirsuffix, dirsufflen);
+    case ITEM_HOST:
+      if (n > 0 && (s[n - 1] == '.' || (dnslevel != 0 && isdig(s[n - 1]))))
+        return false;
+      return !anyupper(s, n, false);
+    case ITEM_VHOST:
+      return !anyupper(s, n, false);
+    case ITEM_USER:
+      return usercase ? !anyupper(s, n, true) : memchr(s, '\\', n) == nullptr;
+    default:
+      return false;
+  }
+}
+#else
+static bool unchanged(const char *, size_t, int, const char *, size_t, bool) { return false; }
+#endif
+
 int do_alias(const char *name, Memman *out, Alias *rules, const char *dirsuffix,
              unsigned int dirsufflen, bool usercase, int searchconv, int keepcase, int kind) {
   size_t len = strlen(name);
   if (len > MAXNAME)
     return 0;  // no room to work on it: counted as it is
+  bool same = aliasquick && unchanged(name, len, kind, dirsuffix, dirsufflen, usercase);
+  if (same && rules == nullptr)
+    return 0;
   char *s = workspace;
   memcpy(s, name, len + 1);
-  switch (kind) {
+  switch (same ? -1 : kind) {
     case ITEM_VHOST:
       lowerall(s);
       break;

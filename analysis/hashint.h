@@ -20,4 +20,8 @@ extern Pagefn hash_pageq;
 // it; a test may turn this off to check the other way gives the same.
 extern bool hashwide;
 
+// do_alias tells most names its cleaning leaves alone by one pass over
+// them; a test may turn this off to check the full cleaning gives the same.
+extern bool aliasquick;
+
 #endif

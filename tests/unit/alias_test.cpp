@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/hashint.h"
 #include "config/config.h"
 #include "warncapture.h"
 
@@ -239,6 +240,103 @@ TEST(Alias, AllocatesOnlyForChangedNames) {
   EXPECT_STREQ(pool.curr_pos, "/new");
   EXPECT_EQ(pool.next_pos, mark + 8);
   freemm(&pool);
+}
+
+namespace {
+
+/* do_alias on a copy of `name` in a heap block of its exact size (so that a
+** read past its end is caught under the address checker), with the quick
+** test for unchanged names on or off: the result and the new name. */
+std::string outcome(const std::string &name, int kind, bool quick, const char *dirsuffix,
+                    bool usercase, Alias *rules) {
+  needworkspace();
+  std::vector<char> *held = new std::vector<char>(name.begin(), name.end());
+  held->push_back('\0');
+  held->shrink_to_fit();
+  Memman pool;
+  initmm(&pool, 8);
+  aliasquick = quick;
+  int r = do_alias(held->data(), &pool, rules, dirsuffix, dirsuffix ? strlen(dirsuffix) : 0,
+                   usercase, 0, 0, kind);
+  aliasquick = true;
+  std::string s = std::to_string(r) + ":" + (r == 1 ? std::string(pool.curr_pos) : "");
+  freemm(&pool);
+  delete held;
+  return s;
+}
+
+struct Quickcase {
+  int kind;
+  const char *dirsuffix;
+  bool usercase;
+};
+const Quickcase quickcases[] = {
+    {ITEM_FILE, nullptr, false}, {ITEM_FILE, "index.html", false}, {ITEM_FILE, "x", false},
+    {ITEM_HOST, nullptr, false}, {ITEM_VHOST, nullptr, false},     {ITEM_USER, nullptr, false},
+    {ITEM_USER, nullptr, true},  {ITEM_REFERRER, nullptr, false},  {ITEM_BROWSER, nullptr, false},
+};
+
+void agrees(const std::string &name, Alias *rules = nullptr) {
+  for (const Quickcase &c : quickcases)
+    ASSERT_EQ(outcome(name, c.kind, true, c.dirsuffix, c.usercase, rules),
+              outcome(name, c.kind, false, c.dirsuffix, c.usercase, rules))
+        << "kind " << c.kind << " suffix " << (c.dirsuffix ? c.dirsuffix : "-") << " case "
+        << c.usercase << " name '" << name << "'";
+}
+
+}  // namespace
+
+// Names the one-pass test lets through must be the ones the full cleaning
+// leaves alone: each special byte before, at and after the chunk edges.
+TEST(Alias, QuickTestAgreesWithFullCleaning) {
+  const char *names[] = {
+      "", "/", "?", "/?", "//", "/.", "./", ":", ":a", "a:b", "#", "%", "%41", "/a%2fb", "/a%3d",
+      "/a?b%41", "/a?b#c", "/a;b", "/a?b;c", "/a\\b", "/a?b\\c", "\\", "/a/./b", "/a//b",
+      "/a/../b", "/a?x//y", "/a?x/./y", "/index.html", "/x/index.html?q", "/x/myindex.html",
+      "index.html", "/a/x", "/x", "WWW.Example.COM", "host.", "a..", "10.0.0.1", "10.0.0.1.",
+      "DOM\\User", "user", "Mixed", "http://h/", "Lynx via x", "Lynx ", "\x80\xff/A",
+      "/presentations/logstash-intro/?id=27541", "/style2.css?id=42528",
+      "/0123456789abcd/.", "/0123456789abcde/.", "/0123456789abcdef/.", "/0123456789abcdefg/.",
+      "/0123456789abcd/?", "/0123456789abcdefghijklmnopqrstuvwxyz0123/x?y",
+      "/0123456789abcdefghijklmnopqrstuvwxyz012/index.html", "/0123456789abcde?/.",
+      "/0123456789abcde/?%", "/0123456789abcdefghijklmnopqrstuvwxyZ", "0123456789ABCDEF",
+      "0123456789abcdefghijklmnopqrstuvwxyz.", "/0123456789abcdefghijklmnopqrstu#",
+  };
+  Alias *rules = rule("/x", "/y");
+  for (const char *n : names) {
+    agrees(n);
+    agrees(n, rules);
+  }
+  // Every position of each special byte in names of 1 to 40 bytes.
+  const char specials[] = "?#;%\\/.:A";
+  for (size_t len = 1; len <= 40; len++)
+    for (size_t at = 0; at < len; at++)
+      for (const char *c = specials; *c != '\0'; c++) {
+        std::string n(len, 'a');
+        n[0] = '/';
+        n[at] = *c;
+        agrees(n);
+        if (at + 1 < len) {
+          for (char d : {'.', '/'}) {
+            n[at + 1] = d;
+            agrees(n);
+          }
+        }
+      }
+  // Short names drawn from the special bytes and pieces.
+  const char *pieces[] = {"/", ".", "..", "?", "#", ";", "%", "%2f", "%41", "%3D", "%2", "\\",
+                          ":", "a", "Z", "9", "index.html", "=", " ", "\xc3"};
+  unsigned long long seed = 12345;
+  for (int i = 0; i < 20000; i++) {
+    std::string n;
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    int count = (int)(seed >> 60);
+    for (int k = 0; k < count; k++) {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      n += pieces[(seed >> 33) % (sizeof(pieces) / sizeof(pieces[0]))];
+    }
+    agrees(n);
+  }
 }
 
 TEST(Alias, LowerCase) {
