@@ -304,6 +304,10 @@ struct Include {
   pcre2_real_code_8 *regex;    // REGEXP:/REGEXPI: rules
   unsigned long long low, high;  // address range rules
   signed char kind;  // 1/-1 wildcard, 2/-2 regular expression, 3/-3 address range (+ include, - exclude)
+  // Wildcards: 0 any pattern, 1 the word "pages", 2 a star and then only
+  // literal bytes (a plain suffix test).
+  signed char shape;
+  unsigned int patlen;  // strlen(pattern)
   Include *next;
   // A regular expression that is only literal bytes, some optional, before
   // a final $: matched here without the library (null for any other).
@@ -316,7 +320,10 @@ struct Litsuffix {
   bool caseless;
   unsigned char ch[MAXLITSUFFIX];
   bool opt[MAXLITSUFFIX];
+  unsigned long long last[4];  // bit b: a name ending in byte b may match (see lastbytes)
 };
+// Set `last` of an expression from its bytes and case rule.
+void lastbytes(Litsuffix *s);
 // The Litsuffix of the text after REGEXP:/REGEXPI:, or null when it is
 // not of that form; litsuffixmatch answers as the library would.
 Litsuffix *litsuffix(const char *text, bool caseless);

@@ -69,6 +69,7 @@ Litsuffix *litsuffix(const char *text, bool caseless) {
     if (p[0] == '$' && p[1] == '\0') {
       Litsuffix *r = (Litsuffix *)xmalloc(sizeof(Litsuffix));
       *r = s;
+      lastbytes(r);
       return r;
     }
     unsigned char c = *p;
@@ -97,10 +98,35 @@ Litsuffix *litsuffix(const char *text, bool caseless) {
   return nullptr;  // no final $
 }
 
+/* The bytes a matching name can end in: those of the expression from its
+** end back to the first that is not optional, in both cases when caseless;
+** any byte when all are optional. */
+void lastbytes(Litsuffix *s) {
+  memset(s->last, 0, sizeof(s->last));
+  int k = s->n - 1;
+  for (; k >= 0; k--) {
+    unsigned char c = s->ch[k];
+    s->last[c >> 6] |= 1ULL << (c & 63);
+    if (s->caseless && c >= 'a' && c <= 'z') {
+      c = (unsigned char)(c - 32);
+      s->last[c >> 6] |= 1ULL << (c & 63);
+    }
+    if (!s->opt[k])
+      break;
+  }
+  if (k < 0)
+    memset(s->last, 0xFF, sizeof(s->last));
+}
+
 /* Does some tail of [name, name + len) spell the bytes? Bit o of `reach`:
 ** the bytes after the current one can end o bytes before the end. A name
 ** ending in a line-end byte is not asked here: $ may match before it. */
 bool litsuffixmatch(const Litsuffix *s, const char *name, size_t len) {
+  if (len > 0) {  // most names fail on their last byte
+    unsigned char x = (unsigned char)name[len - 1];
+    if (((s->last[x >> 6] >> (x & 63)) & 1) == 0)
+      return false;
+  }
   unsigned long long reach = 1;
   for (int k = s->n - 1; k >= 0; k--) {
     unsigned long long next = s->opt[k] ? reach : 0;
@@ -254,11 +280,16 @@ bool includedn(const char *name, size_t len, bool ispage, const Include *rules) 
     switch (r->kind) {
       case 1:
       case -1:
-        if (strcmp(r->pattern, pagesword) == 0)
+        if (r->shape == 1)
           m = ispage;
-        else
-          m = wildcore(name, name + len, r->pattern, r->pattern + strlen(r->pattern), name, 0,
-                       nullptr);
+        else if (r->shape == 2) {  // "*tail": the name ends with the tail
+          size_t tl = r->patlen - 1;
+          const char *t = r->pattern + 1, *e = name + len - tl;
+          m = len >= tl;
+          for (size_t i = 0; m && i < tl; i++)
+            m = e[i] == t[i];
+        } else
+          m = wildcore(name, name + len, r->pattern, r->pattern + r->patlen, name, 0, nullptr);
         break;
       case 2:
       case -2:
@@ -282,6 +313,8 @@ bool includedn(const char *name, size_t len, bool ispage, const Include *rules) 
 }
 
 bool included(const char *name, int ispage, Include *rules) {
+  if (rules == nullptr)
+    return true;
   return includedn(name, strlen(name), ispage != 0, rules);
 }
 
@@ -352,6 +385,14 @@ static void addinc(Include **list, char *cmd, char *piece, char *arg1, char *arg
     r->kind = include ? 1 : -1;
     if (strcaseeq(r->pattern, pagesword))
       strcpy(r->pattern, pagesword);
+  }
+  r->patlen = (unsigned int)len;
+  r->shape = 0;
+  if (r->kind == 1 || r->kind == -1) {
+    if (strcmp(r->pattern, pagesword) == 0)
+      r->shape = 1;
+    else if (r->pattern[0] == '*' && strpbrk(r->pattern + 1, "*?") == nullptr)
+      r->shape = 2;
   }
   r->next = *list;
   *list = r;
@@ -622,6 +663,7 @@ void tolowerinc(Include *list) {
         list->suffix->caseless = true;
         for (unsigned int k = 0; k < list->suffix->n; k++)
           list->suffix->ch[k] = (unsigned char)lowc((char)list->suffix->ch[k]);
+        lastbytes(list->suffix);
       }
     } else if (list->kind == 1 || list->kind == -1) {
       for (char *c = list->pattern; *c != '\0' && *c != '?'; c++)

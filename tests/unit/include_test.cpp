@@ -108,6 +108,29 @@ TEST(Wildcard, AgreesWithExhaustiveSearch) {
   }
 }
 
+// Rules take some wildcards by a shorter way ("*" and a plain tail): every
+// rule must answer as the exhaustive search does.
+TEST(Wildcard, RulesAgreeWithExhaustiveSearch) {
+  unsigned int seed = 54321;
+  auto next = [&seed]() { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int i = 0; i < 20000; i++) {
+    std::string name, pat = i % 2 == 0 ? "*" : "";
+    for (unsigned n = next() % 8; n > 0; n--)
+      name += "ab/"[next() % 3];
+    for (unsigned n = next() % 5; n > 0; n--)
+      pat += "ab/ab/?*"[next() % 8];
+    Include *l = rules({{configinc, pat.c_str()}});
+    ASSERT_NE(l, nullptr) << pat;
+    int off[2 * MAXPAIRS];
+    bool w = refmatch(name.c_str(), pat.c_str(), name.c_str(), 0, off);
+    ASSERT_EQ(included(name.c_str(), false, l), w) << name << " ~ " << pat;
+    std::string half = name.substr(0, name.size() / 2);
+    ASSERT_EQ(includedn(name.c_str(), half.size(), false, l),
+              refmatch(half.c_str(), pat.c_str(), half.c_str(), 0, off))
+        << name << " (first half) ~ " << pat;
+  }
+}
+
 TEST(Wildcard, HostileNameIsQuick) {
   std::string name(30000, 'a');
   // a backtracking matcher takes time of the name length to the power of the stars here
@@ -211,13 +234,16 @@ TEST(Include, LiteralSuffixExpressionsAnswerAsTheLibrary) {
   } patterns[] = {
       {"REGEXPI:\\.html?$", true}, {"REGEXP:\\.html?$", true},  {"REGEXP:/a-b_c$", true},
       {"REGEXP:x?y?z?$", true},      {"REGEXP:$", true},            {"REGEXPI:%2F=,:;@!~$", true},
+      {"REGEXPI:x?Y?$", true},       {"REGEXPI:\\.PHP$", true},     {"REGEXP:a?b$", true},
       {"REGEXP:\\.(html|htm)$", false}, {"REGEXP:\\d$", false},  {"REGEXP:^a$", false},
       {"REGEXP:ab", false},          {"REGEXP:a??$", false},        {"REGEXP:a.c$", false},
   };
   const char *names[] = {"/a.html", "/a.htm", "/A.HTML", "/a.HTm", "/a.htmll", "/a.ht", "",
                          "html", ".html", "/a.html\n", "/a.html\r", "/a.htm\n\n", "/a-b_c",
                          "/A-B_C", "xa-b_c", "z", "yz", "xyz", "xxz", "q", "%2f=,:;@!~",
-                         "a%2F=,:;@!~", "a", "aa", "abc"};
+                         "a%2F=,:;@!~", "a", "aa", "abc", "/a.htmL", "/A.HTMl", "m", "l",
+                         "/a.html ", "/x.Php", "/x.PHP", "/x.ph", "X", "Y", "y", "xY", "Yx", "b",
+                         "ab", "Ab", "\xff", "/a.HTML\n"};
   for (auto &p : patterns) {
     Include *l = rules({{configinc, p.pattern}});
     ASSERT_NE(l, nullptr) << p.pattern;
