@@ -528,10 +528,12 @@ static bool searchquery(char *s, int searchconv, int keepcase) {
 bool aliasquick = true;
 
 #ifdef __SSE2__
+// Byte i all ones where byte i of the chunk is c.
+static inline __m128i is(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
+static inline bool anyof(__m128i m) { return _mm_movemask_epi8(m) != 0; }
+
 // Bit i: byte i of the chunk is c.
-static inline unsigned bytesof(__m128i v, char c) {
-  return (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
-}
+static inline unsigned bytesof(__m128i v, char c) { return (unsigned)_mm_movemask_epi8(is(v, c)); }
 
 // Bit i: byte i of the chunk is an upper-case letter.
 static inline unsigned uppersof(__m128i v) {
@@ -573,12 +575,13 @@ static bool fileunchanged(const char *s, size_t n, const char *dirsuffix, size_t
   bool inquery = false;
   // v: the chunk at `at`; w: the chunk one byte later
   auto quiet = [&](__m128i v, __m128i w, size_t at) {
-    if ((bytesof(v, '#') | bytesof(v, '%')) != 0)
+    if (anyof(_mm_or_si128(is(v, '#'), is(v, '%'))))
       return false;
     if (inquery)
       return true;
-    unsigned path = bytesof(v, ';') | bytesof(v, '\\') |
-                    (bytesof(v, '/') & (bytesof(w, '.') | bytesof(w, '/')));
+    unsigned path = (unsigned)_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(is(v, ';'), is(v, '\\')),
+                     _mm_and_si128(is(v, '/'), _mm_or_si128(is(w, '.'), is(w, '/')))));
     unsigned qm = bytesof(v, '?');
     if (qm != 0) {
       unsigned first = (unsigned)__builtin_ctz(qm);
@@ -645,14 +648,12 @@ static bool unchanged(const char *s, size_t n, int kind, const char *dirsuffix, 
 static bool unchanged(const char *, size_t, int, const char *, size_t, bool) { return false; }
 #endif
 
-int do_alias(const char *name, Memman *out, Alias *rules, const char *dirsuffix,
-             unsigned int dirsufflen, bool usercase, int searchconv, int keepcase, int kind) {
-  size_t len = strlen(name);
-  if (len > MAXNAME)
-    return 0;  // no room to work on it: counted as it is
-  bool same = aliasquick && unchanged(name, len, kind, dirsuffix, dirsufflen, usercase);
-  if (same && rules == nullptr)
-    return 0;
+// do_aliasn's work on a name that may change (or has rules to meet): in
+// the workspace, out of line so that the quick answer needs no frame.
+__attribute__((noinline)) static int cleanname(const char *name, size_t len, bool same,
+                                               Memman *out, Alias *rules, const char *dirsuffix,
+                                               unsigned int dirsufflen, bool usercase,
+                                               int searchconv, int keepcase, int kind) {
   char *s = workspace;
   memcpy(s, name, len + 1);
   switch (same ? -1 : kind) {
@@ -705,6 +706,23 @@ int do_alias(const char *name, Memman *out, Alias *rules, const char *dirsuffix,
     return 0;
   poolstrdup(out, s);
   return 1;
+}
+
+int do_aliasn(const char *name, size_t len, Memman *out, Alias *rules, const char *dirsuffix,
+              unsigned int dirsufflen, bool usercase, int searchconv, int keepcase, int kind) {
+  if (len > MAXNAME)
+    return 0;  // no room to work on it: counted as it is
+  bool same = aliasquick && unchanged(name, len, kind, dirsuffix, dirsufflen, usercase);
+  if (same && rules == nullptr)
+    return 0;
+  return cleanname(name, len, same, out, rules, dirsuffix, dirsufflen, usercase, searchconv,
+                   keepcase, kind);
+}
+
+int do_alias(const char *name, Memman *out, Alias *rules, const char *dirsuffix,
+             unsigned int dirsufflen, bool usercase, int searchconv, int keepcase, int kind) {
+  return do_aliasn(name, strlen(name), out, rules, dirsuffix, dirsufflen, usercase, searchconv,
+                   keepcase, kind);
 }
 
 /* ---- preparing names before aliasing ---- */

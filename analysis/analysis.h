@@ -391,6 +391,9 @@ int aliastocount(const char *replacement);
 // 1 changed (the new name is the current string of `out`), -1 rejected.
 int do_alias(const char *name, Memman *out, Alias *rules, const char *dirsuffix,
              unsigned int dirsufflen, bool usercase, int searchconv, int keepcase, int kind);
+// The same for a name of known length.
+int do_aliasn(const char *name, size_t len, Memman *out, Alias *rules, const char *dirsuffix,
+              unsigned int dirsufflen, bool usercase, int searchconv, int keepcase, int kind);
 // Apply the first matching rule to `name`, a buffer of BLOCKSIZE bytes; 1 if one matched.
 int do_aliasx(char *name, const Alias *rules);
 // Replace `name` (a BLOCKSIZE buffer) by the pieces; false if it would be too long.

@@ -7,7 +7,7 @@
 
 #include "analysis/hashint.h"
 
-Aliasfn hash_alias = do_alias;
+Aliasfn hash_alias = do_aliasn;
 Includefn hash_included = included;
 Pagefn hash_pageq = pageq;
 
@@ -277,7 +277,7 @@ Hashentry *hashfindh(Memman *namepool, Hashtable **table, unsigned int ndata, In
   /* A raw name seen for the first time in this mode: alias and filter it
   ** once. The lookup of an alias target may grow the table; `e` stays valid
   ** because entries are only relinked. */
-  int r = hash_alias(e->name, &amemman, aliases, dirsuffix, dirsufflen, usercase, spare1, spare2,
+  int r = hash_alias(e->name, len, &amemman, aliases, dirsuffix, dirsufflen, usercase, spare1, spare2,
                      item);
   if (r < 0) {
     e->other = rejected(includes);

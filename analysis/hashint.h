@@ -4,11 +4,11 @@
 
 #include "analysis/analysis.h"
 
-// hashfind settles a raw name through these; they are do_alias, included
+// hashfind settles a raw name through these; they are do_aliasn, included
 // and pageq, and a test may point them at its own doubles.
-typedef int (*Aliasfn)(const char *name, Memman *out, Alias *rules, const char *dirsuffix,
-                       unsigned int dirsufflen, bool usercase, int searchconv, int keepcase,
-                       int kind);
+typedef int (*Aliasfn)(const char *name, size_t len, Memman *out, Alias *rules,
+                       const char *dirsuffix, unsigned int dirsufflen, bool usercase,
+                       int searchconv, int keepcase, int kind);
 typedef bool (*Includefn)(const char *name, int ispage, Include *rules);
 typedef int (*Pagefn)(const char *name, Include *pagerules, int kind);
 

@@ -18,9 +18,10 @@ std::set<std::string> excluded;
 bool emptyincluded = false;
 int aliascalls, includecalls, pagecalls;
 
-int fakealias(const char *name, Memman *out, Alias *, const char *, unsigned int, bool, int, int,
-              int) {
+int fakealias(const char *name, size_t len, Memman *out, Alias *, const char *, unsigned int, bool,
+              int, int, int) {
   aliascalls++;
+  EXPECT_EQ(len, strlen(name)) << name;
   auto it = aliasto.find(name);
   if (it == aliasto.end())
     return 0;
@@ -62,7 +63,7 @@ class HashTest : public ::testing::Test {
     table = newhashtable(8);
   }
   void TearDown() override {
-    hash_alias = do_alias;
+    hash_alias = do_aliasn;
     hash_included = included;
     hash_pageq = pageq;
   }
@@ -245,7 +246,7 @@ TEST_F(HashTest, RealLogNames) {
 // The same cache with the real alias, include and page rules of a
 // configuration: file cleaning, a wildcard alias, an exclude and pages.
 TEST_F(HashTest, WithConfiguredRules) {
-  TearDown();  // the real do_alias, included and pageq
+  TearDown();  // the real do_aliasn, included and pageq
   if (workspace == nullptr)
     workspace = (char *)xmalloc(BLOCKSIZE);
   Alias *aliases = nullptr;
