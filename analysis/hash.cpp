@@ -153,11 +153,11 @@ Hashtable *rehash(Hashtable *table, unsigned long long newsize, Memman *pool) {
   if (inpool(pool, newsize)) {
     t = (Hashtable *)submalloc(pool, sizeof(Hashtable));
     t->buckets = (Hashentry **)submalloc(pool, bsize);
-    memset(t->buckets, 0, bsize);
   } else {
     t = (Hashtable *)xmalloc(sizeof(Hashtable));
-    t->buckets = (Hashentry **)xcalloc(bsize);  // a large array needs no clearing pass
+    t->buckets = (Hashentry **)xmalloc(bsize);
   }
+  memset(t->buckets, 0, bsize);
   t->size = newsize;
   t->n = 0;
   if (table == nullptr)

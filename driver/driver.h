@@ -71,7 +71,6 @@ extern Memman mm[ITEM_NUMBER];
 
 void *xmalloc(size_t size);
 void *xrealloc(void *block, size_t size);
-void *xcalloc(size_t size);  // zeroed: large blocks come zeroed from the system, unwritten
 /* Give `size` bytes (rounded up to the pool's alignment) from the current
 ** block, or start a new BLOCKSIZE block when they do not fit; the rest of
 ** the old block is abandoned. Callers send requests above BLOCKSIZE to the

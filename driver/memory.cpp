@@ -30,13 +30,6 @@ void *xrealloc(void *block, size_t size) {
   return p;
 }
 
-void *xcalloc(size_t size) {
-  void *p = calloc(size == 0 ? 1 : size, 1);
-  if (p == nullptr)
-    error("Ran out of memory: cannot continue");
-  return p;
-}
-
 char *xstrdup(const char *s) {
   size_t n = strlen(s) + 1;
   char *p = (char *)xmalloc(n);
