@@ -91,10 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FILE *f = fmemopen((void *)(nl + 1), rest, "rb");
   if (f == nullptr)
     abort();
-  lf.file = f;
-  lf.type = LF_NORMAL;
-  block_reset();
-  pos = nullptr;
+  readfrom(&lf, f, lf.format);
   for (int lines = 0; lines < 100000; lines++) {
     record_start = pos;
     long reach = -1;

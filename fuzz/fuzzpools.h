@@ -1,9 +1,12 @@
 // fuzzpools.h: shared by the fuzz targets: every input is read from empty
-// value pools, with no LOGFORMAT list in force.
+// value pools, with no LOGFORMAT list in force, as an in-memory logfile.
 #ifndef TALLIX_FUZZPOOLS_H
 #define TALLIX_FUZZPOOLS_H
 
+#include <cstdio>
+
 #include "input/input.h"
+#include "input/readerint.h"
 
 static inline void freshpools(void) {
   logformat = nullptr;
@@ -17,6 +20,17 @@ static inline void freshpools(void) {
   initmm(&mmq, 1);
   freemm(&mms);
   initmm(&mms, 1);
+}
+
+// Make `lf` a plain logfile read from `f` (an fmemopen stream) with the
+// formats `list`, the reader started afresh.
+static inline void readfrom(Logfile *lf, FILE *f, Logformat *list) {
+  lf->name = (char *)"fuzz.log";
+  lf->format = list;
+  lf->file = f;
+  lf->type = LF_NORMAL;
+  block_reset();
+  pos = nullptr;
 }
 
 #endif

@@ -33,12 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (f == nullptr || list == nullptr)
     abort();
   Logfile lf = {};
-  lf.name = (char *)"fuzz.log";
-  lf.format = list;
-  lf.file = f;
-  lf.type = LF_NORMAL;
-  block_reset();
-  pos = nullptr;
+  readfrom(&lf, f, list);
   bool filtered[ITEM_NUMBER] = {};
   for (;;) {
     Logformat *fm;

@@ -58,12 +58,7 @@ static std::string transcript(const char *format, const uint8_t *data, size_t si
   if (f == nullptr || errfile == nullptr)
     abort();
   Logfile lf = {};
-  lf.name = (char *)"fuzz.log";
-  lf.format = list;
-  lf.file = f;
-  lf.type = LF_NORMAL;
-  block_reset();
-  pos = nullptr;
+  readfrom(&lf, f, list);
   date = month = year = hour = minute = code = 0;
   bytes = 0;
   std::string t;
