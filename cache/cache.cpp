@@ -207,7 +207,7 @@ static void writeitems(Outbuf *o, int type, const Hashtable *t, const unsigned c
     return;
   sortkeys(v, n);
   /* Where each written counter sits in this type's blocks; one that the
-  ** type does not hold reads a zero past the real ones. */
+  ** type does not hold is written as 0. */
   unsigned int col[CACHECOUNTERS];
   bool any[CACHECOUNTERS];
   for (int c = 0; c < CACHECOUNTERS; c++) {
@@ -348,7 +348,10 @@ void outputcache(const char *path, Options *op, unsigned int slots) {
   writebands(f, op->arraydata);
 
   if (tostdout) {
-    fflush(f);
+    // Standard output that cannot take it all (a full disk behind a
+    // redirection) must not pass for a cache written.
+    if (fflush(f) != 0 || ferror(f))
+      error("failed to write cache output file %s", "stdout");
     return;
   }
   debug('F', "Closing %s", path);

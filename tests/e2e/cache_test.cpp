@@ -1,5 +1,6 @@
 // End-to-end tests of cache files: written from logs and read back alone or with more logs, compressed, to standard output, and the runs that must refuse or skip one.
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -138,6 +139,18 @@ TEST_F(CacheRun, OutputFileRefusedOrSkipped) {
     EXPECT_EQ(r.out.rfind("CACHE type 5 produced by tallix", 0), 0u) << name;
     EXPECT_FALSE(exists(name));
   }
+}
+
+// A cache that standard output cannot take whole is a fatal error, not a
+// run that ends as if the cache had been written.
+TEST_F(CacheRun, StandardOutputThatFailsIsAnError) {
+  write("a.log", sample(0, 2000));
+  int rc = std::system(("cd '" + dir + "' && '" + prog + "' '+CCACHEOUTFILE -' a.log >/dev/full 2>err").c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), 1);
+  EXPECT_NE(flat(read("err")).find("Fatal error: failed to write cache output file stdout: exiting"),
+            std::string::npos)
+      << read("err");
 }
 
 // A file that is not a cache is skipped with its warning and the run goes
