@@ -149,17 +149,17 @@ void hashscore(Hashdata *block, const unsigned long long *counts, const unsigned
 ** pair by pair: its adding pairs (counter, count), and its two date pairs.
 ** Only a program whose pairs all name different counters is planned (the
 ** order of its steps cannot then matter); any other keeps `general` and
-** is scored by hashscore. The plan holds the program it was made from. */
+** is scored by hashscore. */
 struct Scoreplan {
-  unsigned char prog[SCOREPROGLEN];
-  bool made;     // false: nothing planned yet
   bool general;  // score by hashscore
   unsigned char nadd;
   unsigned char addto[SCOREPROGLEN / 2], addfrom[SCOREPROGLEN / 2];
   unsigned char lastd, firstd;  // counter index, UNSET for none
 };
 void scoreplan(Scoreplan *plan, const unsigned char *program);
-// hashscore by a plan made from the same program.
+// hashscore by a plan made from the same program. The plan's steps are
+// read before the counters change: a store to a counter could otherwise be
+// taken to change the plan.
 inline void hashscoreplan(Hashdata *block, const unsigned long long *counts,
                           const Scoreplan *plan, const unsigned char *program, int cls,
                           double bytes) {
@@ -168,15 +168,38 @@ inline void hashscoreplan(Hashdata *block, const unsigned long long *counts,
     return;
   }
   unsigned long long *data = block->data;
-  for (unsigned int k = 0; k < plan->nadd; k++)
-    data[plan->addto[k]] += counts[plan->addfrom[k]];
-  if (plan->lastd != UNSET) {
-    unsigned long long *c = &data[plan->lastd];
+  unsigned int nadd = plan->nadd;
+  unsigned char lastd = plan->lastd, firstd = plan->firstd;
+  if (nadd <= 4) {
+    unsigned char to[4], from[4];
+    memcpy(to, plan->addto, 4);
+    memcpy(from, plan->addfrom, 4);
+    switch (nadd) {
+      case 4:
+        data[to[3]] += counts[from[3]];
+        [[fallthrough]];
+      case 3:
+        data[to[2]] += counts[from[2]];
+        [[fallthrough]];
+      case 2:
+        data[to[1]] += counts[from[1]];
+        [[fallthrough]];
+      case 1:
+        data[to[0]] += counts[from[0]];
+        [[fallthrough]];
+      default:
+        break;
+    }
+  } else
+    for (unsigned int k = 0; k < nadd; k++)
+      data[plan->addto[k]] += counts[plan->addfrom[k]];
+  if (lastd != UNSET) {
+    unsigned long long *c = &data[lastd];
     if (counts[CNT_DATE] > *c)
       *c = counts[CNT_DATE];
   }
-  if (plan->firstd != UNSET) {
-    unsigned long long *c = &data[plan->firstd];
+  if (firstd != UNSET) {
+    unsigned long long *c = &data[firstd];
     if (*c == 0 || (counts[CNT_FIRSTD] != 0 && counts[CNT_FIRSTD] < *c))
       *c = counts[CNT_FIRSTD];
   }

@@ -327,8 +327,6 @@ void hashscore(Hashdata *block, const unsigned long long *counts, const unsigned
 }
 
 void scoreplan(Scoreplan *plan, const unsigned char *program) {
-  memcpy(plan->prog, program, SCOREPROGLEN);
-  plan->made = true;
   plan->general = false;
   plan->nadd = 0;
   plan->lastd = plan->firstd = UNSET;

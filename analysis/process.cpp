@@ -273,57 +273,6 @@ static void directfeed(const Options *op, const unsigned char *reps, char *const
   }
 }
 
-/* hashscoreplan, with the plan's steps read before the counters change:
-** a store to a counter could otherwise be taken to change the plan. */
-static inline void score(Hashdata *block, const unsigned long long *counts, const Scoreplan *plan,
-                         const unsigned char *program, int cls, double bytes) {
-  if (plan->general) {
-    hashscore(block, counts, program, cls, bytes);
-    return;
-  }
-  unsigned long long *data = block->data;
-  unsigned int nadd = plan->nadd;
-  unsigned char lastd = plan->lastd, firstd = plan->firstd;
-  if (nadd <= 4) {
-    unsigned char to[4], from[4];
-    memcpy(to, plan->addto, 4);
-    memcpy(from, plan->addfrom, 4);
-    switch (nadd) {
-      case 4:
-        data[to[3]] += counts[from[3]];
-        [[fallthrough]];
-      case 3:
-        data[to[2]] += counts[from[2]];
-        [[fallthrough]];
-      case 2:
-        data[to[1]] += counts[from[1]];
-        [[fallthrough]];
-      case 1:
-        data[to[0]] += counts[from[0]];
-        [[fallthrough]];
-      default:
-        break;
-    }
-  } else
-    for (unsigned int k = 0; k < nadd; k++)
-      data[plan->addto[k]] += counts[plan->addfrom[k]];
-  if (lastd != UNSET) {
-    unsigned long long *c = &data[lastd];
-    if (counts[CNT_DATE] > *c)
-      *c = counts[CNT_DATE];
-  }
-  if (firstd != UNSET) {
-    unsigned long long *c = &data[firstd];
-    if (*c == 0 || (counts[CNT_FIRSTD] != 0 && counts[CNT_FIRSTD] < *c))
-      *c = counts[CNT_FIRSTD];
-  }
-  if (cls == PROG_SUCC) {
-    block->bytes += bytes;
-    if (counts[CNT_REQS7])
-      block->bytes7 += bytes;
-  }
-}
-
 void process_data(Logfile *lf, Options *op, Logformat *format) {
   const Fmtplan *fp = fmtplan(format, op);
   // A comment line of the log ("#Software: ..." read by a "#%j" format)
@@ -611,6 +560,6 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
   for (unsigned int k = 0; k < fp->nscored; k++) {
     int i = fp->scored[k];
     if (data[i] != blank_entry)
-      score(data[i], counts, fp->plan[k][prog], op->prog[i][prog], prog, b);
+      hashscoreplan(data[i], counts, fp->plan[k][prog], op->prog[i][prog], prog, b);
   }
 }
