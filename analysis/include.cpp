@@ -284,10 +284,7 @@ bool includedn(const char *name, size_t len, bool ispage, const Include *rules) 
           m = ispage;
         else if (r->shape == 2) {  // "*tail": the name ends with the tail
           size_t tl = r->patlen - 1;
-          const char *t = r->pattern + 1, *e = name + len - tl;
-          m = len >= tl;
-          for (size_t i = 0; m && i < tl; i++)
-            m = e[i] == t[i];
+          m = len >= tl && segmatch(name + len - tl, r->pattern + 1, tl);
         } else
           m = wildcore(name, name + len, r->pattern, r->pattern + r->patlen, name, 0, nullptr);
         break;

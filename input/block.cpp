@@ -171,7 +171,6 @@ struct Readstep {
   unsigned char op;
   unsigned char sep;   // the field element's separator
   unsigned char nlit;  // literal bytes after the field, 0 to 8
-  unsigned char seps[16];  // the separator sixteen times, for the vector scan
   uint64_t lit;        // those bytes, the first in the lowest byte
   uint64_t litmask;    // the bytes of lit that count
   void *target;        // the field element's target
@@ -218,7 +217,6 @@ void buildsteps(Inputformat *chain) {
     } else {
       s->op = stepop(e);
       s->sep = e->sep;
-      memset(s->seps, e->sep, sizeof s->seps);
       s->target = e->inpfns->target;
       e = e->next;
       // A field ended by white space and the white space itself: one step.
@@ -271,6 +269,21 @@ static Inputformat *litelem(const Readstep *s, unsigned k) {
   return e;
 }
 
+/* Run element e's parser at pos, first refilling the block once pos has
+** passed the bell: 1 when the field matched; -1 when the data has ended;
+** else the parser's answer, the strings that the chain stored before e
+** given up. */
+static inline int runelement(Logfile *lf, Inputformat *chain, Inputformat *e) {
+  if (pos > block_bell)
+    shunt(lf);
+  if (pos == block_end && pos - record_start < BLOCKSIZE)
+    return -1;
+  int rc = e->inpfns->func(lf, e->inpfns->target, e->sep);
+  if (rc != 1)
+    discardstrings(chain, e);
+  return rc;
+}
+
 // Read the rest of a record element by element, from element `from` at pos.
 static int readchain(Logfile *lf, Inputformat *chain, Inputformat *from) {
   for (Inputformat *e = from; e != nullptr && e->inpfns != nullptr; e = e->next) {
@@ -281,15 +294,9 @@ static int readchain(Logfile *lf, Inputformat *chain, Inputformat *from) {
       pos++;
       continue;
     }
-    if (pos > block_bell)
-      shunt(lf);
-    if (pos == block_end && pos - record_start < BLOCKSIZE)
-      return -1;
-    int rc = func(lf, e->inpfns->target, e->sep);
-    if (rc != 1) {
-      discardstrings(chain, e);
+    int rc = runelement(lf, chain, e);
+    if (rc != 1)
       return rc;
-    }
   }
   return 1;
 }
@@ -301,21 +308,17 @@ static int readchain(Logfile *lf, Inputformat *chain, Inputformat *from) {
 ** that holds the separator, so that the field is copied while it is
 ** scanned. */
 template <int kind, bool store>
-static inline char *fieldend(char *p, const char *last, const unsigned char *seps, char *d) {
+static inline char *fieldend(char *p, const char *last, int sep, char *d) {
 #ifdef __SSE2__
-  const __m128i top = _mm_set1_epi8(kind == SEP_SPACE || kind == SEP_BLANK ? ' ' : '\r');
-  const __m128i sepv = _mm_loadu_si128((const __m128i *)seps);
+  const Sepclass cl = sepclass<kind>(sep);
   const size_t lim = (size_t)(last - p);  // the offset of the last load
   for (size_t i = 0;;) {
     __m128i v = _mm_loadu_si128((const __m128i *)(p + i));
     if (store)
       _mm_storeu_si128((__m128i *)(d + i), v);
-    __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(v, top), v);
-    if (kind == SEP_HIGH)
-      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, sepv));
-    for (unsigned mask = (unsigned)_mm_movemask_epi8(hit); mask != 0; mask &= mask - 1) {
+    for (unsigned mask = inclassv<kind>(v, cl); mask != 0; mask &= mask - 1) {
       char *c = p + i + __builtin_ctz(mask);
-      if (issep<kind>(*c, seps[0]))
+      if (issep<kind>(*c, sep))
         return c;
       if (*c == '\0' || *c == '\n' || *c == '\r')
         return nullptr;
@@ -327,7 +330,7 @@ static inline char *fieldend(char *p, const char *last, const unsigned char *sep
 #else
   // Byte by byte, to the same bound.
   for (char *q = p; q < last + 16; q++) {
-    if (issep<kind>(*q, seps[0]))
+    if (issep<kind>(*q, sep))
       return q;
     if (*q == '\0' || *q == '\n' || *q == '\r')
       return nullptr;
@@ -393,13 +396,13 @@ int parsenextrecord(Logfile *lf, Inputformat *chain) {
     const char *last = end - 16;                                                \
     if (room - 16 < (size_t)(last - p))                                         \
       last = p + (room - 16);                                                   \
-    if ((t = fieldend<kind, true>(p, last, s->seps, d)) == nullptr)             \
+    if ((t = fieldend<kind, true>(p, last, s->sep, d)) == nullptr)             \
       goto slow;                                                                \
     size_t len = (size_t)(t - p);                                               \
     d[len] = '\0';                                                              \
     m->curr_pos = d;                                                            \
     m->next_pos = d + len + 1;                                                  \
-  } else if ((t = fieldend<kind, false>(p, end - 16, s->seps, nullptr)) == nullptr) \
+  } else if ((t = fieldend<kind, false>(p, end - 16, s->sep, nullptr)) == nullptr) \
     goto slow;                                                                  \
   p = kind == SEP_BLANK ? t : t + 1;                                            \
   if (ws) { /* the white space at p, read as the space step reads it */        \
@@ -524,15 +527,9 @@ scode:
 
 call: {
   pos = p;
-  if (pos > block_bell)
-    shunt(lf);
-  if (pos == block_end && pos - record_start < BLOCKSIZE)
-    return -1;
-  int rc = s->elem->inpfns->func(lf, s->target, s->sep);
-  if (rc != 1) {
-    discardstrings(chain, s->elem);
+  int rc = runelement(lf, chain, s->elem);
+  if (rc != 1)
     return rc;
-  }
   p = pos;
   end = block_end;
   bell = block_bell;

@@ -60,14 +60,18 @@ static inline Sepclass sepclass(int sep) {
   return {_mm_set1_epi8(kind == SEP_SPACE || kind == SEP_BLANK ? ' ' : '\r'),
           _mm_set1_epi8((char)sep)};
 }
-// One bit for each of the sixteen bytes at p that is in the class.
+// One bit for each of the sixteen bytes of v that is in the class.
 template <int kind>
-static inline unsigned inclass(const char *p, Sepclass c) {
-  __m128i v = _mm_loadu_si128((const __m128i *)p);
+static inline unsigned inclassv(__m128i v, Sepclass c) {
   __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(v, c.top), v);
   if (kind == SEP_HIGH)
     hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, c.sep));
   return (unsigned)_mm_movemask_epi8(hit);
+}
+// The same for the sixteen bytes at p.
+template <int kind>
+static inline unsigned inclass(const char *p, Sepclass c) {
+  return inclassv<kind>(_mm_loadu_si128((const __m128i *)p), c);
 }
 #endif
 
