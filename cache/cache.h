@@ -16,10 +16,11 @@ struct Arraydata;
 extern const unsigned char cache_records[CACHECOUNTERS];
 
 /* Write the cache file `path` ("-" or "stdout" for standard output) from
-** the item tables (before they become lists), the day blocks, the band arrays and the run totals of
-** `op`; `slots` is the number of slots of the day blocks. The file is
-** created exclusively with mode 0600; an existing file, or one that
-** cannot be created or written, is a fatal error. */
+** the item tables (before they become lists), the day blocks, the band
+** arrays and the run totals of `op`; `slots` is the number of slots of the
+** day blocks. The file is created exclusively with mode 0600; an existing
+** file, or one that cannot be created or written (standard output
+** included), is a fatal error. */
 void outputcache(const char *path, Options *op, unsigned int slots);
 
 /* Read the cache file `lf`, opened by my_lfopen, and merge it into the

@@ -315,8 +315,8 @@ TEST_F(Cache, WhatIsReadIsWrittenBackTheSame) {
 }
 
 // Counters at every digit-count boundary, up to the largest (bytes up to
-// what a double holds exactly), and enough
-// items to fill the write buffer several times over, come back as read.
+// what a double holds exactly), and enough items to fill the write buffer
+// several times over, come back as read.
 TEST_F(Cache, CountersAndManyItemsWrittenBackAsRead) {
   std::string text = header + zeros + nodates;
   const unsigned long long values[] = {1, 9, 10, 99, 100, 999, 1000, 12345678, 99999999999ULL,
