@@ -396,7 +396,8 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
       unsigned long long h = ehash[i];
       Hashentry *e = gp[i];
       Hashtable *t = op->hash[i];
-      if (!ahead[i] && samename(e, name, h))
+      // A name hashed early was compared with the previous line's there.
+      if (hashed[i] ? !ahead[i] : samename(e, name, h))
         discard(pool);
       else if (t->n <= t->size && (e = hashlookup(t, name, h)) != nullptr && e->other != nullptr) {
         /* Known, and its raw occurrences settled: what hashfindh would do,
