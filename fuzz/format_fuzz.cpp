@@ -20,7 +20,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   return 0;
 }
 
-
 // What every compiled chain must be: elements of the table or of the three
 // compiler rows, ended by a null row after an element that ends the line.
 static void checkchain(const Logformat *f) {

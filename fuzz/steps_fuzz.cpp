@@ -36,7 +36,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   return 0;
 }
 
-
 // Read the data with the format, by steps or element by element; the
 // transcript of all that was read and reported.
 static std::string transcript(const char *format, const uint8_t *data, size_t size, bool steps) {
