@@ -438,9 +438,28 @@ void toloweralias(Alias *list, bool replacements);
 
 struct Logfile;
 struct Logformat;
+/* What is worked out for a record while the record before it is counted:
+** its file and referrer prepared, the names of its items kept in tables
+** hashed, and their buckets fetched, so that these cache misses overlap
+** the other record's work. */
+struct Lineahead {
+  bool hashed[ITEM_NUMBER];      // hash and len hold the name's
+  signed char prep[ITEM_NUMBER];  // prepared: 1 done, -1 or -2 prealias failed, 0 not
+  unsigned long long hash[ITEM_NUMBER];
+  size_t len[ITEM_NUMBER];
+  unsigned char pools;  // the value pools its format writes (swappools)
+};
+// Work out `a` for the record that a format has just read.
+void process_ahead(Logfile *lf, Options *op, Logformat *format, Lineahead *a);
+// Then, once its buckets have come in, fetch the first entries chained there.
+void process_fetch(Options *op, const Lineahead *a);
 // Count one record that a format of the logfile's list has read; its
-// fields are in the value pools and the item globals.
-void process_data(Logfile *lf, Options *op, Logformat *format);
+// fields are in the value pools and the item globals, `a` (if given) is
+// what process_ahead worked out for it,
+// and `v` (if given) holds its item values instead of the item globals.
+struct Recordvalues;
+void process_data(Logfile *lf, Options *op, Logformat *format, const Lineahead *a = nullptr,
+                  const Recordvalues *v = nullptr);
 // Forget the previous line's entries (before counting into other tables).
 void process_forget(void);
 

@@ -59,16 +59,23 @@ struct Fmtplan {
   // Items hashed before the date: their buckets are fetched meanwhile.
   unsigned char early[2];
   unsigned char scored[ITEM_NUMBER];  // items the format analyses
+  // The items process_ahead may prepare and hash: kept in tables at
+  // LOWMEM 0, read by the format, not settled by a secondary host.
+  unsigned char nahead;
+  unsigned char aheads[ITEM_NUMBER];
+  unsigned char pools;  // the value pools the format writes, one bit each
   const Scoreplan *plan[ITEM_NUMBER][3];  // of each of them, by request class
 };
 
 static Optplan oplan;
+static const Fmtplan *lastplan;  // the plan found last: most lines have the same
 static Fmtplan fplans[4];  // a logfile may alternate between formats
 static unsigned int fnext;
 
 void process_forget(void) {
   memset(gp, 0, sizeof(gp));
   oplan.op = nullptr;
+  lastplan = nullptr;
   for (Fmtplan &f : fplans)
     f.format = nullptr;
 }
@@ -168,6 +175,14 @@ static Fmtplan *makefplan(const Logformat *format, const Options *op) {
       f.scored[f.nscored++] = (unsigned char)i;
     }
   }
+  for (int k = 0; k < f.nsteps; k++) {
+    const Step &s = f.steps[k];
+    if (s.level == 0 && s.read && !s.host2)
+      f.aheads[f.nahead++] = s.item;
+  }
+  for (int p = 0; p < POOL_NUMBER; p++)
+    if (f.stores[p])
+      f.pools |= (unsigned char)(1u << p);
   static const int earlyitems[2] = {ITEM_BROWSER, ITEM_HOST};
   for (int i : earlyitems)
     if (st[i] != 0 && f.stores[i] && op->lowmem[i] == 0 && op->hash[i] != nullptr &&
@@ -180,12 +195,14 @@ static Fmtplan *makefplan(const Logformat *format, const Options *op) {
 }
 
 static inline const Fmtplan *fmtplan(const Logformat *format, const Options *op) {
+  if (lastplan != nullptr && lastplan->format == format && lastplan->op == op && oplan.op == op)
+    return lastplan;
   if (oplan.op != op)
     makeoplan(op);
   for (const Fmtplan &f : fplans)
     if (f.format == format && f.op == op)
-      return &f;
-  return makefplan(format, op);
+      return lastplan = &f;
+  return lastplan = makefplan(format, op);
 }
 
 // Abandon the value just parsed into a pool: its free position goes back.
@@ -205,7 +222,7 @@ static void discardrest(const Fmtplan *fp, int from) {
 // The whole line is corrupt: give up its values and report it.
 static void corrupt(const Fmtplan *fp, Logfile *lf, const char *reason, int from) {
   discardrest(fp, from);
-  corrupt_line(lf, reason, -1);
+  corrupt_record(lf, reason);
 }
 
 static inline bool blankvalue(const char *v) { return v[0] == '\0' || (v[0] == '-' && v[1] == '\0'); }
@@ -273,7 +290,54 @@ static void directfeed(const Options *op, const unsigned char *reps, char *const
   }
 }
 
-void process_data(Logfile *lf, Options *op, Logformat *format) {
+void process_ahead(Logfile *lf, Options *op, Logformat *format, Lineahead *a) {
+  const Fmtplan *fp = fmtplan(format, op);
+  memset(a->hashed, 0, sizeof(a->hashed));
+  memset(a->prep, 0, sizeof(a->prep));
+  a->pools = fp->pools;
+  if (fp->nofields)
+    return;
+  for (unsigned int k = 0; k < fp->nahead; k++) {
+    int i = fp->aheads[k];
+    Memman *pool = &mm[i];
+    if (op->hash[i] == nullptr || blankvalue(pool->curr_pos))
+      continue;
+    if (i == ITEM_FILE) {
+      // A file prefix with %v waits for the line's virtual host.
+      if (lf->prefix != nullptr && lf->prefixlen > 0 && lf->pvpos >= 0)
+        continue;
+      int r = prealias(pool, nullptr, nullptr, fp->stores[POOL_QUERY] ? &mmq : nullptr,
+                       op->filecase != 0, lf->prefix, lf->prefixlen, -1, op->argsinc, &a->len[i]);
+      a->prep[i] = (signed char)(r < 0 ? r : 1);
+      if (r < 0)
+        continue;
+    } else if (i == ITEM_REFERRER) {
+      int r = prealias(pool, nullptr, nullptr, nullptr, false, nullptr, 0, -1, op->refargsinc,
+                       &a->len[i]);
+      a->prep[i] = (signed char)(r < 0 ? r : 1);
+      if (r < 0)
+        continue;
+    } else
+      a->len[i] = strlen(pool->curr_pos);
+    a->hash[i] = namehashlen(pool->curr_pos, a->len[i]);
+    a->hashed[i] = true;
+    hashprefetch(op->hash[i], a->hash[i]);
+  }
+}
+
+void process_fetch(Options *op, const Lineahead *a) {
+  for (int i = 0; i < ITEM_NUMBER; i++)
+    if (a->hashed[i])
+      hashprefetchentry(op->hash[i], a->hash[i]);
+}
+
+void process_data(Logfile *lf, Options *op, Logformat *format, const Lineahead *a,
+                  const Recordvalues *v) {
+  Recordvalues now;
+  if (v == nullptr) {
+    savevalues(&now);
+    v = &now;
+  }
   const Fmtplan *fp = fmtplan(format, op);
   // A comment line of the log ("#Software: ..." read by a "#%j" format)
   // is no request: it counts nowhere, as header lines count nowhere.
@@ -284,12 +348,12 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
   Dateman *dm = &op->dman;
 
   // Unknown status word: counted as no status and nothing else.
-  if (st[INP_CODE] != 0 && code >= SC_NUMBER) {
+  if (st[INP_CODE] != 0 && v->code >= SC_NUMBER) {
     discardrest(fp, 0);
     lf->nostatus++;
     return;
   }
-  bool unwanted = st[INP_CODE] != 0 && op->statusclass[code] == UNWANTED;
+  bool unwanted = st[INP_CODE] != 0 && op->statusclass[v->code] == UNWANTED;
 
   /* The browser and host are looked up by their names as read, and last:
   ** their buckets are fetched now, and their first entries once the file
@@ -301,6 +365,19 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
   size_t elen[ITEM_NUMBER];
   bool hashed[ITEM_NUMBER] = {};  // ehash and elen hold the name's
   bool ahead[ITEM_NUMBER] = {};   // hashed, and not the previous line's name
+  // Worked out while the previous line was counted (process_fetch has
+  // fetched the first entries since).
+  if (a != nullptr)
+    for (unsigned int s = 0; s < fp->nsteps; s++) {
+      int i = fp->steps[s].item;
+      if (!a->hashed[i])
+        continue;
+      elen[i] = a->len[i];
+      ehash[i] = a->hash[i];
+      hashed[i] = true;
+      ahead[i] = !samename(gp[i], mm[i].curr_pos, ehash[i]);
+    }
+  else
   for (unsigned int k = 0; k < fp->nearly; k++) {
     int i = fp->early[k];
     const char *name = mm[i].curr_pos;
@@ -319,9 +396,9 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
   if (!unwanted && st[INP_DATE] != 0) {
     int r;
     if (st[INP_UNIXTIME] != 0)
-      r = wantunixtime(&datecode, dm, unixtime, lf->tz);
+      r = wantunixtime(&datecode, dm, v->unixtime, lf->tz);
     else {
-      unsigned int h = hour;
+      unsigned int h = v->hour;
       if (st[INP_AM] != 0) {
         if (h > 12) {
           corrupt(fp, lf, "Hour greater than 12", 0);
@@ -329,10 +406,10 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
         }
         if (h == 12)
           h = 0;
-        if (am == 'p')
+        if (v->am == 'p')
           h += 12;
       }
-      r = wantdate(&datecode, dm, h, minute, date, month, year, lf->tz);
+      r = wantdate(&datecode, dm, h, v->minute, v->date, v->month, v->year, lf->tz);
     }
     if (r < 0) {
       corrupt(fp, lf, "Corrupt date or time", 0);
@@ -364,7 +441,8 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
         discard(&mms);
     }
     Include *rules = op->wanthead[i];
-    if (!sp.read || blankvalue(pool->curr_pos)) {
+    // (A name prepared ahead was not blank as read; preparing may leave "-".)
+    if (!sp.read || ((a == nullptr || a->prep[i] == 0) && blankvalue(pool->curr_pos))) {
       if (sp.stores)
         discard(pool);
       if (!sp.blankok)
@@ -372,7 +450,13 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
       continue;
     }
     bool measured = false;  // elen[i] holds the prepared name's length
-    if (sp.prep != 0) {
+    if (a != nullptr && a->prep[i] != 0) {  // prepared ahead
+      if (a->prep[i] < 0) {
+        corrupt(fp, lf, a->prep[i] == -1 ? "%v in file prefix but no VHOST in line" : "Filename too long", i);
+        return;
+      }
+      measured = true;
+    } else if (sp.prep != 0) {
       int r = sp.prep == 1
                   ? prealias(pool, &mm[ITEM_VHOST], data[ITEM_VHOST],
                              fp->stores[POOL_QUERY] ? &mmq : nullptr, op->filecase != 0,
@@ -411,7 +495,7 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
         gp[i] = e;
       }
       data[i] = e->other;
-      if (sp.prefetch)
+      if (sp.prefetch && a == nullptr)
         for (unsigned int k = 0; k < fp->nearly; k++)
           if (ahead[fp->early[k]])
             hashprefetchentry(op->hash[fp->early[k]], ehash[fp->early[k]]);
@@ -490,7 +574,7 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
   if (P < 0)
     P = data[ITEM_FILE]->ispage;
   bool page = P != 0;
-  double b = st[INP_BYTES] != 0 ? bytes : 0.0;
+  double b = st[INP_BYTES] != 0 ? v->bytes : 0.0;
 
   unsigned char cls;
   if (st[INP_CODE] == 0) {
@@ -505,7 +589,7 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
       lf->nostatus7 += in7;
     }
   } else {
-    cls = o.cls[code];
+    cls = o.cls[v->code];
     switch (cls) {
       case SUCCESS:
         lf->succ++;
@@ -528,8 +612,8 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
     }
   }
 
-  if (st[INP_CODE] == 2 && o.codeband[code] != nullptr) {
-    Arraydata *x = o.codeband[code];
+  if (st[INP_CODE] == 2 && o.codeband[v->code] != nullptr) {
+    Arraydata *x = o.codeband[v->code];
     x->reqs++;
     x->reqs7 += in7;
     banddates(x, datecode);
@@ -545,7 +629,7 @@ void process_data(Logfile *lf, Options *op, Logformat *format) {
         lf->bytes7 += b;
     }
     if (st[INP_PROCTIME] == 2)
-      bandscore(o.proc, (double)proctime, datecode, in7, page, b);
+      bandscore(o.proc, (double)v->proctime, datecode, in7, page, b);
     if (op->treereps[0] != REP_NUMBER)
       directfeed(op, op->treereps, values, direct, datecode, in7, page, b);
     if (op->dervreps[0] != REP_NUMBER)

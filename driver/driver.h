@@ -68,6 +68,10 @@ struct Memman {
 
 extern Memman xmemman, amemman, mmq, mms;
 extern Memman mm[ITEM_NUMBER];
+/* Exchange value pools with a second set of the same: `which` has a bit
+** for each pool exchanged, 1 << i for mm[i], then mmq and mms. A pool that
+** neither of two lines writes need not be exchanged between them. */
+void swappools(unsigned int which);
 
 void *xmalloc(size_t size);
 void *xrealloc(void *block, size_t size);

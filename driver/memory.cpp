@@ -16,6 +16,36 @@ static Memman aligned8() {
 Memman xmemman = aligned8(), amemman = aligned8(), mmq, mms;
 Memman mm[ITEM_NUMBER];
 
+/* The second set of value pools, for a line read while the one before it
+** waits to be counted. swappools exchanges only the positions in the
+** current blocks: every block either set starts is chained in the pool's
+** one block list. The fields are moved one by one, as the field parsers
+** have just stored them: wider moves would wait on those stores. */
+struct Poolpos {
+  char *limit, *curr_pos, *next_pos;
+};
+static Poolpos altpos[ITEM_NUMBER + 2];
+
+static inline void swappos(Memman *m, Poolpos *p) {
+  char *l = m->limit, *c = m->curr_pos, *n = m->next_pos;
+  m->limit = p->limit;
+  m->curr_pos = p->curr_pos;
+  m->next_pos = p->next_pos;
+  p->limit = l;
+  p->curr_pos = c;
+  p->next_pos = n;
+}
+
+__attribute__((optimize("no-tree-vectorize"))) void swappools(unsigned int which) {
+  for (int i = 0; i < ITEM_NUMBER; i++)
+    if (which & (1u << i))
+      swappos(&mm[i], &altpos[i]);
+  if (which & (1u << ITEM_NUMBER))
+    swappos(&mmq, &altpos[ITEM_NUMBER]);
+  if (which & (1u << (ITEM_NUMBER + 1)))
+    swappos(&mms, &altpos[ITEM_NUMBER + 1]);
+}
+
 void *xmalloc(size_t size) {
   void *p = malloc(size == 0 ? 1 : size);
   if (p == nullptr)

@@ -191,20 +191,77 @@ static void readcachefiles(Options *op) {
   }
 }
 
+/* A record waits to be counted until the next one has been read, so that
+** the next record's names are hashed and their buckets fetched while it
+** is counted: its values stay in the second set of value pools and here,
+** and its text stays readable for a corrupt-line report (holdrecord). It
+** is counted before anything else happens to the logfile: a line that no
+** format fits, a header line, the end of the file. */
+struct Heldline {
+  bool held;
+  Logformat *format;
+  int k;  // the held record's slot in `ahead` and `values`; the other is for the next
+  Lineahead ahead[2];
+  Recordvalues values[2];
+};
+
+// Count the held record, if any, exchanging its value pools and those of
+// `pools` (those of a record read since, 0 none) with the other set.
+static void countheld(Heldline *h, Logfile *lf, Options *op, unsigned int pools) {
+  if (!h->held) {
+    swappools(pools);
+    return;
+  }
+  swappools(pools | h->ahead[h->k].pools);
+  process_data(lf, op, h->format, &h->ahead[h->k], &h->values[h->k]);
+  releaserecord();
+  h->held = false;
+}
+
 /* Every logfile in order, line by line, each line tried against the
 ** file's formats in turn (a line none fits is counted corrupt there). The
 ** line count runs across all logfiles. */
 static void readlogfiles(Options *op) {
   unsigned long lines = 0, threshold = progressfreq;
+  static Heldline h;
+  h.held = false;
+  h.k = 0;
   for (Logfile *lf = op->inlist[0]; lf != nullptr; lf = lf->next) {
     bool done = !logfile_init(lf);
     while (!done) {
       Logformat *f;
-      int rc = nextlogline(lf, &f);
+      long reach;
+      int rc = nextlogline(lf, &f, &reach);
+      if (rc == 1) {
+        /* This record's values are in the pools, the held one's in the
+        ** other set: work out this one ahead, count the held one, and
+        ** hold this one in its turn. */
+        int k = h.held ? 1 - h.k : 0;
+        Lineahead *ahead = &h.ahead[k];
+        process_ahead(lf, op, f, ahead);
+        savevalues(&h.values[k]);
+        countheld(&h, lf, op, ahead->pools);
+        // This record's values are now in the other set. It is counted at
+        // once when it is long, or when the progress line about it is due.
+        bool due = progressfreq != 0 && lines + 1 == threshold;
+        if (pos - record_start <= HELDMAX && !due) {
+          h.held = true;
+          h.format = f;
+          h.k = k;
+          holdrecord();
+          process_fetch(op, ahead);
+        } else {
+          swappools(ahead->pools);
+          process_data(lf, op, f, ahead, &h.values[k]);
+        }
+        progressline(&lines, &threshold);
+        continue;
+      }
+      countheld(&h, lf, op, 0);
       if (rc == -1)
         break;
-      if (rc == 1)
-        process_data(lf, op, f);
+      if (rc == 0)
+        corrupt_line(lf, "", reach);
       else if (rc == 2) {
         lf->format = logformat;
         fixlogformat(lf, op);
@@ -218,6 +275,7 @@ static void readlogfiles(Options *op) {
       }
       progressline(&lines, &threshold);
     }
+    countheld(&h, lf, op, 0);
     my_lfclose(lf, op->inlist[1], op->inlist[0], "logfile", &op->dman.firsttime, &op->dman.lasttime,
                &op->totals);
   }

@@ -18,6 +18,11 @@ bool termchar[256] = {true, false, false, false, false, false, false, false, fal
                       true, false, false, true};
 
 static bool ateof;           // the stream has delivered its last byte
+// The held record: in the block at held_start, or (held_start null) in
+// heldcopy; held_len 0 when none is held.
+static char *held_start;
+static size_t held_len;
+static char heldcopy[HELDMAX];
 static unsigned char lastbyte;  // last byte delivered from this stream
 
 void block_reset(void) {
@@ -110,6 +115,10 @@ void shunt(Logfile *lf) {
   if (ateof && (lastbyte == '\n' || lastbyte == '\r'))
     return;  // no more data can come
   ptrdiff_t dist = record_start - block_start;
+  if (dist > 0 && held_start != nullptr) {  // the held record moves out of the way
+    memcpy(heldcopy, held_start, held_len);
+    held_start = nullptr;
+  }
   if (dist > 0) {
     memmove(block_start, record_start, (size_t)(block_end - record_start));
     block_end -= dist;
@@ -572,7 +581,7 @@ resume:
   return readchain(lf, chain, rest);
 }
 
-int nextlogline(Logfile *lf, Logformat **fmt) {
+int nextlogline(Logfile *lf, Logformat **fmt, long *reachout) {
   record_start = pos;
   long reach = -1;  // furthest any format got into a line that none fits
   for (Logformat *f = lf->format; f != nullptr; f = f->next) {
@@ -585,7 +594,10 @@ int nextlogline(Logfile *lf, Logformat **fmt) {
       reach = (long)(pos - record_start);
   }
   *fmt = nullptr;
-  corrupt_line(lf, "", reach);
+  if (reachout != nullptr)
+    *reachout = reach;
+  else
+    corrupt_line(lf, "", reach);
   return 0;
 }
 
@@ -617,6 +629,39 @@ void corrupt_line(Logfile *lf, const char *reason, long reach) {
   lf->corrupt++;
   *pos = save;
   parsenewline(lf, nullptr, '\n');
+}
+
+void holdrecord(void) {
+  held_start = record_start;
+  held_len = (size_t)(pos - record_start);
+}
+
+void releaserecord(void) {
+  held_start = nullptr;
+  held_len = 0;
+}
+
+void corrupt_record(Logfile *lf, const char *reason) {
+  if (held_len == 0) {
+    corrupt_line(lf, reason, -1);
+    return;
+  }
+  // What corrupt_line shows: the line up to its end, a NUL or MAXPRINTED.
+  const char *text = held_start != nullptr ? held_start : heldcopy;
+  char shown[MAXPRINTED + 1];
+  size_t n = 0;
+  while (n < held_len && n < MAXPRINTED && !islineend(text[n]) && text[n] != '\0') {
+    shown[n] = text[n];
+    n++;
+  }
+  shown[n] = '\0';
+  debug('C', "%s", shown);
+  debug('C', "  (%s)", reason);
+  lf->corrupt++;
+}
+
+void savevalues(Recordvalues *v) {
+  *v = {date, month, year, hour, minute, code, am, bytes, proctime, unixtime};
 }
 
 bool logfile_init(Logfile *lf) {

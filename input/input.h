@@ -159,11 +159,35 @@ int parsenextrecord(Logfile *lf, Inputformat *chain);
 // the start of the line: 1 a record (*fmt is the format that read it),
 // 2 or 3 from a header line, -1 end of file. A line that no format fits
 // is reported corrupt, with the marker at the furthest any format got,
-// and gives 0.
-int nextlogline(Logfile *lf, Logformat **fmt);
+// and gives 0; with `reach`, it is not reported but the furthest point is
+// left there, for the caller to report it with corrupt_line.
+int nextlogline(Logfile *lf, Logformat **fmt, long *reach = nullptr);
 // Give up on the current line: show it (with `reason` when reach < 0,
 // else a marker `reach` columns in), count it, and skip to the next line.
 void corrupt_line(Logfile *lf, const char *reason, long reach);
+
+/* A line may be held back, to be counted once the next one is read (so
+** that the next line's lookups can be started while it is counted). It
+** stays readable for its report: while it is held, a shunt copies it
+** aside before moving the block. Only a line of at most HELDMAX bytes
+** (its line end included) is held. */
+#define HELDMAX 4096
+// Hold the record just read (record_start to pos).
+void holdrecord(void);
+// The held record has been counted: nothing is held.
+void releaserecord(void);
+// The record being counted is corrupt after all: report it as
+// corrupt_line(lf, reason, -1) would, whether it is held or the current one.
+void corrupt_record(Logfile *lf, const char *reason);
+
+// The item globals of one record, kept while another record is read.
+struct Recordvalues {
+  unsigned int date, month, year, hour, minute, code;
+  char am;
+  double bytes;
+  unsigned long long proctime, unixtime;
+};
+void savevalues(Recordvalues *v);
 
 // Field parsers that the reader uses itself: skip the line end and any
 // blank lines after it; skip to the end of the line (NUL bytes included).

@@ -1,5 +1,6 @@
 // End-to-end tests of logfile input: every way of opening a logfile with
 // its opening and closing lines, corrupt-line markers, and awkward files.
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -159,4 +160,101 @@ TEST_F(Input, StdinTwice) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.err.find("stdin already used; cannot use it as logfile"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("F: Opening stdin as logfile"), r.err.rfind("F: Opening stdin as logfile"));
+}
+
+/* A line is counted only once the next one has been read (its lookups are
+** started meanwhile). A line found corrupt while it is counted is still
+** reported in its place among the lines that no format fits, with its own
+** text, also when the block has been refilled under it; a line too long
+** to be held back is counted at once, in its place too; and the progress
+** line after a line comes after its report. */
+TEST_F(Input, CorruptLinesReportedInLineOrder) {
+  std::string log, want;
+  std::vector<int> bad;  // the corrupt lines' numbers, from 1
+  int succ = 0, corrupt = 0;
+  for (int i = 0; i < 3000; i++) {
+    std::string l;
+    bool baddate = (i < 1200 && i % 2 == 0) || i % 41 == 7;
+    if (i % 97 == 5 || i % 97 == 8) {  // longer than a line that may be held
+      l = "10.2.0.1 - - [01/Jan/2003:00:00:00 +0000] \"GET /long" + std::to_string(i) +
+          " HTTP/1.0\" 200 5 \"http://x/" + std::string(5000, 'r') + "\" \"-\"";
+      succ++;
+    } else if (i % 97 == 6 || baddate) {  // 31 February: corrupt when counted
+      l = "10.1.1." + std::to_string(i % 200) + " - - [31/Feb/2003:00:00:10 +0000] \"GET /bad" +
+          std::to_string(i) + " HTTP/1.0\" 200 7 \"-\" \"-\"";
+      want += "C: " + l + "\nC:   (Corrupt date or time)\n";
+      corrupt++;
+      bad.push_back(i + 1);
+    } else if (i % 53 == 11 || i % 97 == 7) {  // no format fits
+      l = "garbage line " + std::to_string(i);
+      want += "C: " + l + "\n";
+      corrupt++;
+      bad.push_back(i + 1);
+    } else {
+      l = line(i);
+      l.pop_back();
+      succ++;
+    }
+    log += l + "\n";
+  }
+  write("t.log", log);
+  write("tallix.cfg", "LOGFORMAT COMBINED\nLOGFILE t.log\nPROGRESSFREQ 7\n");
+  RunResult r = run({"+VCS"}, o);
+  EXPECT_EQ(r.status, 0);
+  // The reports, less the marker lines under the lines no format fits;
+  // before the progress line "N lines read", the reports of lines 1 to N.
+  std::istringstream in(r.err);
+  std::string l, got;
+  size_t reported = 0, progress = 0;
+  while (std::getline(in, l)) {
+    if (l.rfind("C: ", 0) == 0 && l.find_first_not_of(" *", 3) != std::string::npos) {
+      got += l + "\n";
+      if (l.find("(Corrupt date or time)") == std::string::npos)
+        reported++;
+    }
+    size_t at = l.find("] ");
+    if (l.rfind("tallix: [", 0) == 0 && at != std::string::npos && l.find(" lines read") != std::string::npos) {
+      int n = std::stoi(l.substr(at + 2));
+      size_t before = (size_t)(std::lower_bound(bad.begin(), bad.end(), n + 1) - bad.begin());
+      EXPECT_EQ(reported, before) << l;
+      progress++;
+    }
+  }
+  EXPECT_EQ(progress, 3000u / 7);
+  EXPECT_EQ(got, want);
+  EXPECT_NE(r.err.find("S: Successful requests: " + std::to_string(succ) + "\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("S: Corrupt lines: " + std::to_string(corrupt) + "\n"), std::string::npos) << r.err;
+}
+
+/* Lines of two formats in turn, the second with a virtual host and a
+** query that the first has not: each line is counted with its own values,
+** exactly as when each format's lines come in a logfile of their own. */
+TEST_F(Input, AlternatingFormatsCountTheirOwnValues) {
+  std::string both, first, second;
+  for (int i = 0; i < 400; i++) {
+    std::string a = "10.0.3." + std::to_string(i % 7) + " - u" + std::to_string(i % 3) +
+                    " [01/Jan/2003:00:0" + std::to_string(i % 10) + ":00 +0000] \"GET /a" +
+                    std::to_string(i % 13) + ".html HTTP/1.0\" " + (i % 5 == 0 ? "404" : "200") +
+                    " " + std::to_string(100 + i) + " \"http://r" + std::to_string(i % 4) +
+                    "/\" \"Agent" + std::to_string(i % 6) + "\"\n";
+    std::string b = "2003-01-02 0" + std::to_string(i % 10) + ":30 v" + std::to_string(i % 2) +
+                    ".example 10.9.9." + std::to_string(i % 11) + " /b" + std::to_string(i % 5) +
+                    ".cgi id=" + std::to_string(i % 3) + " " + (i % 7 == 0 ? "301" : "200") + " " +
+                    std::to_string(7 * i) + "\n";
+    both += a + b;
+    first += a;
+    second += b;
+  }
+  const std::string formats = "LOGFORMAT COMBINED\nLOGFORMAT (%Y-%m-%d %h:%n %v %S %r %q %c %b)\n";
+  write("both.log", both);
+  write("first.log", first);
+  write("second.log", second);
+  write("one.cfg", formats + "LOGFILE both.log\nCACHEOUTFILE one.cache\nOUTPUT NONE\n");
+  write("two.cfg", formats + "LOGFILE first.log\nLOGFILE second.log\nCACHEOUTFILE two.cache\nOUTPUT NONE\n");
+  ASSERT_EQ(run({"-G", "+gone.cfg"}, o).status, 0);
+  ASSERT_EQ(run({"-G", "+gtwo.cfg"}, o).status, 0);
+  std::string one = read("one.cache");
+  EXPECT_NE(one.find("/b3.cgi?id=1"), std::string::npos);
+  EXPECT_NE(one.find("v1.example"), std::string::npos);
+  EXPECT_EQ(one, read("two.cache"));
 }
