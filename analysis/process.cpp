@@ -68,14 +68,12 @@ struct Fmtplan {
 };
 
 static Optplan oplan;
-static const Fmtplan *lastplan;  // the plan found last: most lines have the same
 static Fmtplan fplans[4];  // a logfile may alternate between formats
 static unsigned int fnext;
 
 void process_forget(void) {
   memset(gp, 0, sizeof(gp));
   oplan.op = nullptr;
-  lastplan = nullptr;
   for (Fmtplan &f : fplans)
     f.format = nullptr;
 }
@@ -195,14 +193,12 @@ static Fmtplan *makefplan(const Logformat *format, const Options *op) {
 }
 
 static inline const Fmtplan *fmtplan(const Logformat *format, const Options *op) {
-  if (lastplan != nullptr && lastplan->format == format && lastplan->op == op && oplan.op == op)
-    return lastplan;
   if (oplan.op != op)
     makeoplan(op);
   for (const Fmtplan &f : fplans)
     if (f.format == format && f.op == op)
-      return lastplan = &f;
-  return lastplan = makefplan(format, op);
+      return &f;
+  return makefplan(format, op);
 }
 
 // Abandon the value just parsed into a pool: its free position goes back.
@@ -365,19 +361,9 @@ void process_data(Logfile *lf, Options *op, Logformat *format, const Lineahead *
   size_t elen[ITEM_NUMBER];
   bool hashed[ITEM_NUMBER] = {};  // ehash and elen hold the name's
   bool ahead[ITEM_NUMBER] = {};   // hashed, and not the previous line's name
-  // Worked out while the previous line was counted (process_fetch has
-  // fetched the first entries since).
-  if (a != nullptr)
-    for (unsigned int s = 0; s < fp->nsteps; s++) {
-      int i = fp->steps[s].item;
-      if (!a->hashed[i])
-        continue;
-      elen[i] = a->len[i];
-      ehash[i] = a->hash[i];
-      hashed[i] = true;
-      ahead[i] = !samename(gp[i], mm[i].curr_pos, ehash[i]);
-    }
-  else
+  // (A line worked out ahead has had its buckets and first entries
+  // fetched while the line before it was counted.)
+  if (a == nullptr)
   for (unsigned int k = 0; k < fp->nearly; k++) {
     int i = fp->early[k];
     const char *name = mm[i].curr_pos;
@@ -472,7 +458,10 @@ void process_data(Logfile *lf, Options *op, Logformat *format, const Lineahead *
     char *name = pool->curr_pos;
     unsigned char level = sp.level;
     if (level == 0) {
-      if (!hashed[i]) {
+      if (a != nullptr && a->hashed[i]) {
+        elen[i] = a->len[i];
+        ehash[i] = a->hash[i];
+      } else if (!hashed[i]) {
         if (!measured)
           elen[i] = strlen(name);
         ehash[i] = namehashlen(name, elen[i]);
