@@ -453,11 +453,10 @@ struct Lineahead {
 void process_ahead(Logfile *lf, Options *op, Logformat *format, Lineahead *a);
 // Then, once its buckets have come in, fetch the first entries chained there.
 void process_fetch(Options *op, const Lineahead *a);
-// Count one record that a format of the logfile's list has read; its
-// fields are in the value pools and the item globals, `a` (if given) is
-// what process_ahead worked out for it,
-// and `v` (if given) holds its item values instead of the item globals.
 struct Recordvalues;
+// Count one record that a format of the logfile's list has read; its
+// fields are in the value pools and in `v` (null: the item globals), and
+// `a` (if given) is what process_ahead worked out for it.
 void process_data(Logfile *lf, Options *op, Logformat *format, const Lineahead *a = nullptr,
                   const Recordvalues *v = nullptr);
 // Forget the previous line's entries (before counting into other tables).

@@ -363,19 +363,20 @@ void process_data(Logfile *lf, Options *op, Logformat *format, const Lineahead *
   bool ahead[ITEM_NUMBER] = {};   // hashed, and not the previous line's name
   // (A line worked out ahead has had its buckets and first entries
   // fetched while the line before it was counted.)
-  if (a == nullptr)
-  for (unsigned int k = 0; k < fp->nearly; k++) {
-    int i = fp->early[k];
-    const char *name = mm[i].curr_pos;
-    if (blankvalue(name))
-      continue;
-    elen[i] = strlen(name);
-    ehash[i] = namehashlen(name, elen[i]);
-    hashed[i] = true;
-    if (samename(gp[i], name, ehash[i]))
-      continue;
-    hashprefetch(op->hash[i], ehash[i]);
-    ahead[i] = true;
+  if (a == nullptr) {
+    for (unsigned int k = 0; k < fp->nearly; k++) {
+      int i = fp->early[k];
+      const char *name = mm[i].curr_pos;
+      if (blankvalue(name))
+        continue;
+      elen[i] = strlen(name);
+      ehash[i] = namehashlen(name, elen[i]);
+      hashed[i] = true;
+      if (samename(gp[i], name, ehash[i]))
+        continue;
+      hashprefetch(op->hash[i], ehash[i]);
+      ahead[i] = true;
+    }
   }
 
   unsigned long long datecode = 0;
@@ -436,24 +437,22 @@ void process_data(Logfile *lf, Options *op, Logformat *format, const Lineahead *
       continue;
     }
     bool measured = false;  // elen[i] holds the prepared name's length
+    int r = 0;
     if (a != nullptr && a->prep[i] != 0) {  // prepared ahead
-      if (a->prep[i] < 0) {
-        corrupt(fp, lf, a->prep[i] == -1 ? "%v in file prefix but no VHOST in line" : "Filename too long", i);
-        return;
-      }
+      r = a->prep[i] < 0 ? a->prep[i] : 0;
       measured = true;
     } else if (sp.prep != 0) {
-      int r = sp.prep == 1
-                  ? prealias(pool, &mm[ITEM_VHOST], data[ITEM_VHOST],
-                             fp->stores[POOL_QUERY] ? &mmq : nullptr, op->filecase != 0,
-                             lf->prefix, lf->prefixlen, lf->pvpos, op->argsinc, &elen[i])
-                  : prealias(pool, nullptr, nullptr, nullptr, false, nullptr, 0, -1, op->refargsinc,
-                             &elen[i]);
-      if (r < 0) {
-        corrupt(fp, lf, r == -1 ? "%v in file prefix but no VHOST in line" : "Filename too long", i);
-        return;
-      }
+      r = sp.prep == 1
+              ? prealias(pool, &mm[ITEM_VHOST], data[ITEM_VHOST],
+                         fp->stores[POOL_QUERY] ? &mmq : nullptr, op->filecase != 0, lf->prefix,
+                         lf->prefixlen, lf->pvpos, op->argsinc, &elen[i])
+              : prealias(pool, nullptr, nullptr, nullptr, false, nullptr, 0, -1, op->refargsinc,
+                         &elen[i]);
       measured = true;
+    }
+    if (r < 0) {
+      corrupt(fp, lf, r == -1 ? "%v in file prefix but no VHOST in line" : "Filename too long", i);
+      return;
     }
     char *name = pool->curr_pos;
     unsigned char level = sp.level;
