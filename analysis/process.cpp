@@ -1,4 +1,4 @@
-// process.cpp: record processing: each line read from a logfile is classified, filtered, aliased and counted into the logfile's counters, the distributions, the day buckets and the item tables.
+// process.cpp: record processing: each line read from a logfile is classified, filtered, aliased and counted into the logfile's counters, the distributions, the day buckets and the item tables; its names are prepared, hashed and fetched ahead while the line before it is counted.
 #include <cstring>
 
 #include "config/config.h"

@@ -1,5 +1,6 @@
 // memory.cpp: heap allocation that cannot fail silently, block pools for
-// the many small never-freed objects, and the list reversers.
+// the many small never-freed objects, the second set of value-pool
+// positions, and the list reversers.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,7 @@
 // run.cpp: start-up (globals, defaults, settings, correct, finalinit), the
-// run phases in their fixed order, the progress lines, the exit path and
-// the handler of the terminating signals.
+// run phases in their fixed order, the read loop that counts each line one
+// line late, the progress lines, the exit path and the handler of the
+// terminating signals.
 #include <climits>
 #include <csignal>
 #include <cstdlib>

@@ -1,5 +1,6 @@
 // block.cpp: the shared input block, its refill and shunt, the reading of
-// one record with a compiled format, and the reporting of corrupt lines.
+// one record with a compiled format, the record held back for counting,
+// and the reporting of corrupt lines.
 #include <bzlib.h>
 #include <unzip.h>
 #include <zlib.h>
