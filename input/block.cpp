@@ -19,12 +19,13 @@ bool termchar[256] = {true, false, false, false, false, false, false, false, fal
                       true, false, false, true};
 
 static bool ateof;           // the stream has delivered its last byte
+static unsigned char lastbyte;  // last byte delivered from this stream
+
 // The held record: in the block at held_start, or (held_start null) in
 // heldcopy; held_len 0 when none is held.
 static char *held_start;
 static size_t held_len;
 static char heldcopy[HELDMAX];
-static unsigned char lastbyte;  // last byte delivered from this stream
 
 void block_reset(void) {
   ateof = false;
