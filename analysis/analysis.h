@@ -52,15 +52,29 @@ struct Hashentry {
   // Item and DNS tables: the name's full hash (namehash), set when the
   // entry is made; lookups compare it before the name and rehash reuses it.
   unsigned long long hash;
+  // Item and DNS tables: how often the table had doubled when the entry
+  // was made (see Hashtable).
+  unsigned char doublings;
 };
 
-// A chained table. Item and DNS tables hash by h = 9h + byte into
-// h mod size; tree tables by h = 33h + byte into h mod (size - 1) + 1, with
-// bucket 0 kept for the tree's own use.
+/* A chained table. Item and DNS tables hash by h = 9h + byte into
+** h mod size; tree tables by h = 33h + byte into h mod (size - 1) + 1, with
+** bucket 0 kept for the tree's own use.
+** Entries are appended to their chain, and a table that doubles pushes each
+** entry onto the head of its new chain, so each doubling reverses the
+** chains. The lists made from the tables follow that order. Item and DNS
+** tables (`inorder`) keep their chains in the order the entries were made
+** instead: a name seen early and often is then found first in its chain,
+** not behind the names made after it. Since a doubling splits each chain
+** into two and nothing else moves entries, the reversed order follows from
+** each entry's doubling count: chainorder rebuilds it before a table of
+** this kind becomes a list or grows in any other way. */
 struct Hashtable {
   Hashentry **buckets;
   unsigned long long size;   // number of buckets
   unsigned long long n;      // number of entries
+  unsigned char doublings;   // how often the table has doubled
+  bool inorder;              // chains in the order their entries were made
 };
 
 // Scoring kinds: what one (index, kind) pair of a scoring program does to

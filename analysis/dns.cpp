@@ -47,6 +47,7 @@ static Hashentry *dnsentry(const char *address, bool *isnew) {
   e->aux = nullptr;
   e->next = nullptr;
   e->hash = h;
+  e->doublings = dnstable->doublings;
   *link = e;
   dnstable->n++;
   *isnew = true;

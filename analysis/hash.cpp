@@ -17,7 +17,7 @@ static unsigned long long blankdata[DATASETS], unwanteddata[DATASETS], dummydata
 static Hashdata blankblock = {0.0, 0.0, blankdata, 1, 0};
 static Hashdata unwantedblock = {0.0, 0.0, unwanteddata, 1, 0};
 static Hashdata dummyblock = {0.0, 0.0, dummydata, 1, 0};
-static Hashentry dummynode = {nullptr, &dummyblock, {nullptr}, nullptr, 0};
+static Hashentry dummynode = {nullptr, &dummyblock, {nullptr}, nullptr, 0, 0};
 
 Hashdata *blank_entry = &blankblock;
 Hashdata *unwanted_entry = &unwantedblock;
@@ -142,6 +142,33 @@ unsigned long long treebucket(const char *start, const char *end, unsigned long 
   return h % (size - 1) + 1;
 }
 
+// Put chain `i` of a table that keeps its chains in the order their entries
+// were made into the order that pushing at each doubling gives (Hashtable).
+static void chainorder(Hashtable *table, unsigned long long i) {
+  /* An entry made before an odd number of the table's doublings has been
+  ** reversed an odd number of times: those entries lead, the last made
+  ** first, and the others follow in the order they were made. */
+  Hashentry *odd = nullptr, *oddlast = nullptr, *even = nullptr, **eventail = &even;
+  for (Hashentry *e = table->buckets[i], *next; e != nullptr; e = next) {
+    next = e->next;
+    if ((table->doublings - e->doublings) & 1) {
+      if (odd == nullptr)
+        oddlast = e;
+      e->next = odd;
+      odd = e;
+    } else {
+      *eventail = e;
+      eventail = &e->next;
+    }
+  }
+  *eventail = nullptr;
+  if (oddlast != nullptr) {
+    oddlast->next = even;
+    table->buckets[i] = odd;
+  } else
+    table->buckets[i] = even;
+}
+
 // Tree tables are pool-carved while their bucket array is small.
 static bool inpool(Memman *pool, unsigned long long size) {
   return pool != nullptr && size * sizeof(Hashentry *) < BLOCKSIZE;
@@ -160,8 +187,33 @@ Hashtable *rehash(Hashtable *table, unsigned long long newsize, Memman *pool) {
   memset(t->buckets, 0, bsize);
   t->size = newsize;
   t->n = 0;
+  t->doublings = 0;
+  t->inorder = pool == nullptr;
   if (table == nullptr)
     return t;
+  if (table->inorder && newsize == 2 * table->size) {
+    /* A doubling splits chain i into chains i and i + size (h mod 2size
+    ** leaves h mod size unchanged), each keeping the order of its entries. */
+    t->doublings = (unsigned char)(table->doublings + 1);
+    for (unsigned long long i = 0; i < table->size; i++) {
+      Hashentry **tail[2] = {&t->buckets[i], &t->buckets[i + table->size]};
+      for (Hashentry *e = table->buckets[i]; e != nullptr; e = e->next) {
+        int half = hashreduce(e->hash, newsize) != i;
+        *tail[half] = e;
+        tail[half] = &e->next;
+      }
+      *tail[0] = nullptr;
+      *tail[1] = nullptr;
+    }
+    t->n = table->n;
+    free(table->buckets);
+    free(table);
+    return t;
+  }
+  if (table->inorder)  // any other growth starts from the pushed order
+    for (unsigned long long i = 0; i < table->size; i++)
+      chainorder(table, i);
+  t->inorder = false;
   unsigned long long i = 0;
   if (pool != nullptr) {  // bucket 0 belongs to the tree
     t->buckets[0] = table->buckets[0];
@@ -262,6 +314,7 @@ Hashentry *hashfindh(Memman *namepool, Hashtable **table, unsigned int ndata, In
     e->other = nullptr;
     e->next = nullptr;
     e->hash = h;
+    e->doublings = t->doublings;
     *link = e;
     t->n++;
   }
@@ -377,6 +430,8 @@ void unhash(Hashtable *table, Hashentry **list, Hashentry **spare) {
     return;
   }
   for (unsigned long long i = 0; i < table->size; i++) {
+    if (table->inorder)
+      chainorder(table, i);
     Hashentry *e = table->buckets[i];
     while (e != nullptr) {
       Hashentry *next = e->next;

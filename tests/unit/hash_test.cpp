@@ -381,7 +381,7 @@ TEST(Rehash, TreeTablesKeepBucketZero) {
   Memman pool;
   initmm(&pool, 8);
   Hashtable *t = rehash(nullptr, 3, &pool);
-  Hashentry pattern = {(char *)"*", nullptr, {nullptr}, nullptr, 0};
+  Hashentry pattern = {(char *)"*", nullptr, {nullptr}, nullptr, 0, 0};
   t->buckets[0] = &pattern;
   std::vector<std::string> names;
   std::vector<Hashentry> nodes(40);
@@ -434,6 +434,89 @@ TEST_F(HashTest, UnhashListsEveryEntryOnce) {
   }
   free(lists);
   free(leftout);
+}
+
+/* The order of the lists, against a model of the plain table: a new entry
+** appended to its chain, a table that grows rebuilt by walking its buckets
+** in order and pushing each entry onto the head of its new chain, and the
+** list made by pushing every entry in bucket and chain order. */
+struct Plaintable {
+  std::vector<std::vector<std::string>> chains = std::vector<std::vector<std::string>>(8);
+  size_t n = 0;
+  void grow(size_t newsize) {
+    std::vector<std::vector<std::string>> grown(newsize);
+    for (auto &c : chains)
+      for (auto &name : c) {
+        auto &to = grown[hashbucket(name.c_str(), newsize)];
+        to.insert(to.begin(), name);
+      }
+    chains = grown;
+  }
+  void find(const std::string &name) {
+    if (n > chains.size())
+      grow(2 * chains.size());
+    auto &c = chains[hashbucket(name.c_str(), chains.size())];
+    for (auto &x : c)
+      if (x == name)
+        return;
+    c.push_back(name);
+    n++;
+  }
+  std::vector<std::string> list() const {
+    std::vector<std::string> l;
+    for (auto &c : chains)
+      for (auto &name : c)
+        l.insert(l.begin(), name);
+    return l;
+  }
+};
+
+std::vector<std::string> listnames(Hashtable *t) {
+  Hashentry *list, *spare;
+  unhash(t, &list, &spare);
+  std::vector<std::string> l;
+  for (Hashentry *e = list; e != nullptr; e = e->next)
+    l.push_back(e->name);
+  return l;
+}
+
+// Names with many repeats, so that chains hold entries made before and
+// after several doublings.
+std::vector<std::string> mixednames(int count) {
+  std::vector<std::string> v;
+  unsigned int x = 12345;
+  for (int k = 0; k < count; k++) {
+    x = x * 1103515245u + 12345u;
+    v.push_back("/p" + std::to_string((x >> 8) % (count / 3)));
+  }
+  return v;
+}
+
+TEST_F(HashTest, ListOrderAsIfEachDoublingReversedTheChains) {
+  Plaintable model;
+  for (const std::string &name : mixednames(6000)) {
+    raw(name.c_str());
+    model.find(name);
+  }
+  ASSERT_GE(table->size, 1024u);  // seven doublings or more
+  EXPECT_EQ(table->n, model.n);
+  EXPECT_EQ(listnames(table), model.list());
+}
+
+// A growth other than doubling takes the table to the plain order first,
+// and it keeps that order from then on.
+TEST_F(HashTest, ListOrderAfterAGrowthOtherThanDoubling) {
+  Plaintable model;
+  std::vector<std::string> names = mixednames(3000);
+  for (size_t k = 0; k < names.size(); k++) {
+    if (k == 1500) {
+      table = rehash(table, 3 * table->size, nullptr);
+      model.grow(3 * model.chains.size());
+    }
+    raw(names[k].c_str());
+    model.find(names[k]);
+  }
+  EXPECT_EQ(listnames(table), model.list());
 }
 
 }  // namespace
