@@ -295,7 +295,11 @@ void run(Options *op) {
   dnsclose();
   if (strcmp(op->outopts.cacheoutfile, "none") != 0)
     outputcache(op->outopts.cacheoutfile, op, op->dayslots);
-  unhashall(op->hash, &op->items, &op->leftout);  // the item tables become lists
+  /* The item tables become lists for the report. Without one (OUTPUT NONE,
+  ** a run that only writes the cache) nothing reads the lists, and the walk
+  ** over every entry would only cost time. */
+  if (op->outopts.outstyle != OUT_NONE)
+    unhashall(op->hash, &op->items, &op->leftout);
   // output: the report document, unless OUTPUT is NONE
   my_exit(0);
 }
