@@ -33,6 +33,12 @@ struct Optplan {
   Bands size, proc;
 };
 
+// How an item's name is prepared before aliasing: 1 as a file name, 2 as a
+// referrer, 0 not at all.
+static inline unsigned char prepkind(int item) {
+  return item == ITEM_FILE ? 1 : item == ITEM_REFERRER ? 2 : 0;
+}
+
 /* One item a format's lines visit, in item order. Items the format does
 ** not read and whose blank passes their rules have no step: they are
 ** blank on every line and nothing is done for them. */
@@ -160,7 +166,7 @@ static Fmtplan *makefplan(const Logformat *format, const Options *op) {
     Step s = {};
     s.item = (unsigned char)i;
     s.level = op->lowmem[i];
-    s.prep = i == ITEM_FILE ? 1 : i == ITEM_REFERRER ? 2 : 0;
+    s.prep = prepkind(i);
     s.read = st[i] != 0 && f.stores[i];
     s.stores = f.stores[i];
     s.host2 = i == ITEM_HOST && f.stores[POOL_HOST2];
@@ -175,7 +181,7 @@ static Fmtplan *makefplan(const Logformat *format, const Options *op) {
   }
   for (int k = 0; k < f.nsteps; k++) {
     const Step &s = f.steps[k];
-    if (s.level == 0 && s.read && !s.host2)
+    if (s.level == 0 && s.read && !s.host2 && op->hash[s.item] != nullptr)
       f.aheads[f.nahead++] = s.item;
   }
   for (int p = 0; p < POOL_NUMBER; p++)
@@ -222,6 +228,18 @@ static void corrupt(const Fmtplan *fp, Logfile *lf, const char *reason, int from
 }
 
 static inline bool blankvalue(const char *v) { return v[0] == '\0' || (v[0] == '-' && v[1] == '\0'); }
+
+/* Prepare the current name of `pool` as a file name (kind 1) or a
+** referrer (kind 2), leaving its length in *len; prealias's result. The
+** virtual host (its pool and block) is needed only by a file prefix with
+** %v. */
+static inline int prepare(int kind, Memman *pool, const Fmtplan *fp, const Logfile *lf,
+                          const Options *op, Hashdata *vhostdata, size_t *len) {
+  if (kind == 1)
+    return prealias(pool, &mm[ITEM_VHOST], vhostdata, fp->stores[POOL_QUERY] ? &mmq : nullptr,
+                    op->filecase != 0, lf->prefix, lf->prefixlen, lf->pvpos, op->argsinc, len);
+  return prealias(pool, nullptr, nullptr, nullptr, false, nullptr, 0, -1, op->refargsinc, len);
+}
 
 // Is `name`, of hash `h`, the name of entry `e` (null: no entry)?
 static inline bool samename(const Hashentry *e, const char *name, unsigned long long h) {
@@ -296,20 +314,14 @@ void process_ahead(Logfile *lf, Options *op, Logformat *format, Lineahead *a) {
   for (unsigned int k = 0; k < fp->nahead; k++) {
     int i = fp->aheads[k];
     Memman *pool = &mm[i];
-    if (op->hash[i] == nullptr || blankvalue(pool->curr_pos))
+    if (blankvalue(pool->curr_pos))
       continue;
-    if (i == ITEM_FILE) {
+    int kind = prepkind(i);
+    if (kind != 0) {
       // A file prefix with %v waits for the line's virtual host.
-      if (lf->prefix != nullptr && lf->prefixlen > 0 && lf->pvpos >= 0)
+      if (kind == 1 && lf->prefix != nullptr && lf->prefixlen > 0 && lf->pvpos >= 0)
         continue;
-      int r = prealias(pool, nullptr, nullptr, fp->stores[POOL_QUERY] ? &mmq : nullptr,
-                       op->filecase != 0, lf->prefix, lf->prefixlen, -1, op->argsinc, &a->len[i]);
-      a->prep[i] = (signed char)(r < 0 ? r : 1);
-      if (r < 0)
-        continue;
-    } else if (i == ITEM_REFERRER) {
-      int r = prealias(pool, nullptr, nullptr, nullptr, false, nullptr, 0, -1, op->refargsinc,
-                       &a->len[i]);
+      int r = prepare(kind, pool, fp, lf, op, nullptr, &a->len[i]);
       a->prep[i] = (signed char)(r < 0 ? r : 1);
       if (r < 0)
         continue;
@@ -442,12 +454,7 @@ void process_data(Logfile *lf, Options *op, Logformat *format, const Lineahead *
       r = a->prep[i] < 0 ? a->prep[i] : 0;
       measured = true;
     } else if (sp.prep != 0) {
-      r = sp.prep == 1
-              ? prealias(pool, &mm[ITEM_VHOST], data[ITEM_VHOST],
-                         fp->stores[POOL_QUERY] ? &mmq : nullptr, op->filecase != 0, lf->prefix,
-                         lf->prefixlen, lf->pvpos, op->argsinc, &elen[i])
-              : prealias(pool, nullptr, nullptr, nullptr, false, nullptr, 0, -1, op->refargsinc,
-                         &elen[i]);
+      r = prepare(sp.prep, pool, fp, lf, op, data[ITEM_VHOST], &elen[i]);
       measured = true;
     }
     if (r < 0) {
