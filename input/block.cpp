@@ -19,6 +19,7 @@ bool termchar[256] = {true, false, false, false, false, false, false, false, fal
                       true, false, false, true};
 
 static bool ateof;           // the stream has delivered its last byte
+static bool bzlater;         // a bzip2 stream after the first was opened and has given nothing yet
 static unsigned char lastbyte;  // last byte delivered from this stream
 
 // The held record: in the block at held_start, or (held_start null) in
@@ -30,12 +31,15 @@ static char heldcopy[HELDMAX];
 void block_reset(void) {
   ateof = false;
   lastbyte = '\n';
+  bzlater = false;
 }
 
 // Read from a bzip2 stream until `length` bytes or the end of the data.
 // A file may hold several streams one after another (parallel compressors
 // write them so): at the end of each, the next is opened on the bytes left.
-// A damaged stream ends the data.
+// A damaged stream ends the data and marks the file damaged; bytes after
+// the last stream that are no stream at all are ignored, as bzip2 itself
+// ignores them.
 static long bzreadall(Logfile *lf, char *at, size_t length) {
   long total = 0;
   while (total < (long)length && lf->bzfile != nullptr) {
@@ -43,10 +47,17 @@ static long bzreadall(Logfile *lf, char *at, size_t length) {
     int n = BZ2_bzRead(&err, (BZFILE *)lf->bzfile, at + total, (int)(length - total));
     if (err == BZ_OK) {
       total += n;
+      bzlater = false;
       continue;
     }
-    if (err != BZ_STREAM_END)
+    if (err != BZ_STREAM_END) {  // nothing more can be read from this file
+      if (!(err == BZ_DATA_ERROR_MAGIC && bzlater))
+        lf->damaged = true;
+      BZ2_bzReadClose(&err, (BZFILE *)lf->bzfile);
+      lf->bzfile = nullptr;
       break;
+    }
+    bzlater = false;
     total += n;
     void *unused;
     int nunused = 0;
@@ -68,6 +79,9 @@ static long bzreadall(Logfile *lf, char *at, size_t length) {
     if (err != BZ_OK) {
       BZ2_bzReadClose(&err, (BZFILE *)lf->bzfile);
       lf->bzfile = nullptr;
+      lf->damaged = true;
+    } else {
+      bzlater = true;
     }
   }
   return total;
@@ -81,14 +95,24 @@ int getmoredata(Logfile *lf, char *at, size_t length) {
   if (!ateof && length > 0) {
     switch (lf->type) {
     case LF_NORMAL:
-    case LF_PIPE:
+    case LF_PIPE:  // a failing uncompressor shows in its exit status instead
       count = (long)fread(at, 1, length, (FILE *)lf->file);
+      if (count < (long)length && lf->type == LF_NORMAL && ferror((FILE *)lf->file))
+        lf->damaged = true;
       break;
-    case LF_GZIP:
+    case LF_GZIP: {
       count = gzread((gzFile)lf->file, at, (unsigned)length);
+      int err = Z_OK;
+      if (count <= 0)  // cut short ("unexpected end of file") or damaged
+        gzerror((gzFile)lf->file, &err);
+      if (count < 0 || err != Z_OK)
+        lf->damaged = true;
       break;
+    }
     case LF_ZIPMEMBER:
       count = unzReadCurrentFile((unzFile)lf->file, at, (unsigned)length);
+      if (count < 0)
+        lf->damaged = true;
       break;
     case LF_BZIP2:
       count = bzreadall(lf, at, length);

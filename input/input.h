@@ -80,6 +80,7 @@ struct Logfile {
   void *file;         // FILE *, gzFile or unzFile, by type
   void *bzfile;       // BZFILE * when type is LF_BZIP2
   unsigned char type;
+  bool damaged;       // a read error or damaged compressed data ended it early
   Logformat *format;
   unsigned long long from, to;
   unsigned long long unwanted, nostatus, nostatus7, info, info7, succ, succ7, page, page7,

@@ -214,6 +214,7 @@ static bool openuncompress(Logfile *lf, const char *kind, FILE *f, bool *ok) {
 
 bool my_lfopen(Logfile *lf, const char *kind) {
   clearcounters(lf);
+  lf->damaged = false;
   char member[4096];
   if (lf->type == LF_ZIP) {
     if (unzGoToNextFile((unzFile)lf->file) != UNZ_OK || !opencurrentmember(lf, member, sizeof(member)))
@@ -407,10 +408,15 @@ void my_lfclose(Logfile *lf, Logfile *cachelist, Logfile *loglist, const char *k
   } else if (lf->redir + lf->succ + lf->fail + lf->info + lf->nostatus != 0) {
     debug('S', "No times in %s", kind);
   }
+  /* Data that ended early because the stream failed has been counted as
+  ** far as it went; the warning says that the rest of the file is missing,
+  ** as the exit status of an uncompressor does for a pipe. */
   switch (lf->type) {
   case LF_NORMAL:
     if ((FILE *)lf->file != stdin)
       fclose((FILE *)lf->file);
+    if (lf->damaged)
+      warn('F', 1, "Failed to read %s %s: ignoring the rest of it", kind, printname(lf));
     break;
   case LF_PIPE: {
     bool atend = feof((FILE *)lf->file) != 0;
@@ -421,15 +427,21 @@ void my_lfclose(Logfile *lf, Logfile *cachelist, Logfile *loglist, const char *k
   }
   case LF_GZIP:
     gzclose((gzFile)lf->file);
+    if (lf->damaged)
+      warn('F', 1, "Problems uncompressing %s %s", kind, lf->name);
     break;
   case LF_ZIPMEMBER:
-    unzCloseCurrentFile((unzFile)lf->file);
+    // A member read to its end is checked against its CRC here.
+    if (unzCloseCurrentFile((unzFile)lf->file) == UNZ_CRCERROR || lf->damaged)
+      warn('F', 1, "Problems uncompressing %s %s", kind, lf->name);
     break;
   case LF_BZIP2: {
     int err;
     if (lf->bzfile != nullptr)
       BZ2_bzReadClose(&err, (BZFILE *)lf->bzfile);
     fclose((FILE *)lf->file);
+    if (lf->damaged)
+      warn('F', 1, "Problems uncompressing %s %s", kind, lf->name);
     break;
   }
   default:

@@ -80,6 +80,52 @@ TEST_F(CacheRun, ReadBackAloneGivesTheSameFile) {
   }
 }
 
+/* A compressed cache file whose data is damaged or cut short is read as far
+** as it goes, and the run says so: the cache it writes lacks what could not
+** be read. Bytes after the last bzip2 stream that are no stream are ignored
+** without a word, as bzip2 ignores them. */
+TEST_F(CacheRun, DamagedCompressedCacheIsReadAsFarAsItGoesAndSaysSo) {
+  write("a.log", sample(0, 10000));
+  ASSERT_EQ(cacherun({"a.log"}, {}, "c1").status, 0);
+  std::string c1 = read("c1");
+  sh("gzip -c c1 > c1.gz && head -c $(( $(stat -c %s c1.gz) / 2 )) c1.gz > half.gz && "
+     "head -c $(( $(stat -c %s c1.gz) - 4 )) c1.gz > notrailer.gz && "
+     "bzip2 -c c1 > c1.bz2 && cat c1.bz2 c1.bz2 > twice.bz2 && "
+     "head -c $(( $(stat -c %s c1.bz2) * 3 / 2 )) twice.bz2 > secondcut.bz2 && "
+     "{ cat c1.bz2; echo; } > newline.bz2 && { cat c1.bz2; echo not bzip2; } > garbage.bz2 && "
+     "cp c1 m && zip -q -0 stored.zip m");
+  {  // one byte of the stored member's data changed: its CRC no longer fits
+    std::string z = read("stored.zip");
+    size_t at = z.find("\n1\t");
+    ASSERT_NE(at, std::string::npos);
+    z[at + 1] = '2';
+    write("badcrc.zip", z);
+  }
+  struct Case {
+    const char *file, *shown;  // the file, and its name in the warning
+    bool damaged;
+  } cases[] = {
+      {"half.gz", "half.gz", true},           {"notrailer.gz", "notrailer.gz", true},
+      {"secondcut.bz2", "secondcut.bz2", true}, {"badcrc.zip", "badcrc.zip:m", true},
+      {"newline.bz2", "newline.bz2", false},  {"garbage.bz2", "garbage.bz2", false},
+  };
+  for (const Case &c : cases) {
+    std::string out = std::string("out-") + c.file;
+    RunResult r = cacherun({}, {c.file}, out);
+    EXPECT_EQ(r.status, 0) << c.file << r.err;
+    std::string warning = "Warning F: Problems uncompressing cache file " + path(c.shown) + " (";
+    EXPECT_EQ(flat(r.err).find(warning) != std::string::npos, c.damaged) << c.file << "\n" << r.err;
+    if (!c.damaged) {
+      EXPECT_TRUE(nofilewarning(r.err)) << c.file << "\n" << r.err;
+      EXPECT_EQ(read(out), c1) << c.file;
+    }
+  }
+  // What was read before the damage still counts, and nothing after it.
+  std::string half = read("out-half.gz");
+  EXPECT_GT(half.size(), 1000u);
+  EXPECT_LT(half.size(), c1.size());
+}
+
 // The first part's cache with the second part's log makes the cache of one
 // run over both parts.
 TEST_F(CacheRun, SplitRunsMakeTheSameCacheAsOneRun) {

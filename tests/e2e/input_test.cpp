@@ -130,13 +130,15 @@ TEST_F(Input, AwkwardFiles) {
 }
 
 // A file is read by what its first bytes say, whatever its name; damaged
-// compressed data reads as far as it goes.
+// compressed data reads as far as it goes, and says so when the file is
+// closed; so does a file that cannot be read at all (a directory).
 TEST_F(Input, MagicBytesAndDamage) {
   write("a.log", lines(0, 2000));
-  sh("gzip -c a.log > zipped.txt && cp a.log plain.gz && head -c 20000 zipped.txt > cut.gz && "
-     "printf 'BZh9 not bzip2 at all\\n' > fake.bz2 && printf 'PK\\003\\004 not a zip\\n' > fake.zip");
+  sh("gzip -c a.log > zipped.txt && cp a.log plain.gz && head -c $(( $(stat -c %s zipped.txt) / 2 )) zipped.txt > cut.gz && "
+     "printf 'BZh9 not bzip2 at all\\n' > fake.bz2 && printf 'PK\\003\\004 not a zip\\n' > fake.zip && "
+     "mkdir adir");
   write("tallix.cfg",
-        "LOGFORMAT COMBINED\nLOGFILE zipped.txt,plain.gz,cut.gz,fake.bz2,fake.zip\n");
+        "LOGFORMAT COMBINED\nLOGFILE zipped.txt,plain.gz,cut.gz,fake.bz2,fake.zip,adir\n");
   RunResult r = run({"+VFS"}, o);
   EXPECT_EQ(r.status, 0);
   std::string d = dir + "/";
@@ -150,6 +152,21 @@ TEST_F(Input, MagicBytesAndDamage) {
   EXPECT_NE(r.err.find("F: Opening " + d + "fake.bz2 as bzip2'ed logfile\n" + closing(d + "fake.bz2", 0)),
             std::string::npos);
   EXPECT_NE(r.err.find("Warning F: Failed to open logfile " + d + "fake.zip as"), std::string::npos) << r.err;
+  std::string err = r.err;
+  for (size_t at; (at = err.find("\n  ")) != std::string::npos;)
+    err.replace(at, 3, " ");
+  for (const char *damaged : {"cut.gz", "fake.bz2"})
+    EXPECT_NE(err.find("\ntallix: Warning F: Problems uncompressing logfile " + d + damaged + "\n"),
+              std::string::npos)
+        << damaged << "\n" << err;
+  EXPECT_NE(err.find("F: Closing logfile " + d + "adir\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("tallix: Warning F: Failed to read logfile " + d + "adir: ignoring the rest of it\n"),
+            std::string::npos)
+      << err;
+  // The whole files and the one that is no zip say nothing of the kind.
+  EXPECT_EQ(err.find("Problems uncompressing logfile " + d + "zipped.txt"), std::string::npos);
+  EXPECT_EQ(err.find("Problems uncompressing logfile " + d + "plain.gz"), std::string::npos);
+  EXPECT_EQ(err.find("Problems uncompressing logfile " + d + "fake.zip"), std::string::npos);
 }
 
 // Standard input named twice is read once.
