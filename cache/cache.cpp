@@ -274,6 +274,16 @@ static bool isstdoutname(const char *path) {
   return strcmp(path, "-") == 0 || strcaseeq(path, "stdout");
 }
 
+static const char *volatile writing = nullptr;  // the file outputcache has open
+
+void cacheabandon(void) {
+  const char *path = writing;
+  if (path != nullptr) {
+    writing = nullptr;
+    unlink(path);
+  }
+}
+
 void outputcache(const char *path, Options *op, unsigned int slots) {
   FILE *f;
   bool tostdout = isstdoutname(path);
@@ -293,6 +303,7 @@ void outputcache(const char *path, Options *op, unsigned int slots) {
       remove(path);
       error("failed to open cache output file %s for writing", path);
     }
+    writing = path;
     debug('F', "Opening %s as cache output file", path);
   }
   static char buf[1 << 16];
@@ -358,9 +369,10 @@ void outputcache(const char *path, Options *op, unsigned int slots) {
   bool bad = ferror(f) != 0;
   if (fclose(f) != 0 || bad) {
     // A cut-short cache would lose counts silently in the runs that read it.
-    remove(path);
+    cacheabandon();
     error("failed to write cache output file %s", path);
   }
+  writing = nullptr;
 }
 
 /* ---- reading: lines out of the input block ---- */

@@ -23,6 +23,13 @@ extern const unsigned char cache_records[CACHECOUNTERS];
 ** included), is a fatal error. */
 void outputcache(const char *path, Options *op, unsigned int slots);
 
+/* Remove the cache output file that outputcache is writing, if it is
+** writing one: a run that ends before the file is complete (a fatal error
+** or a terminating signal) must not leave a cut-short cache that a later
+** run would read as whole. Only async-signal-safe calls, for the signal
+** handler. */
+void cacheabandon(void);
+
 /* Read the cache file `lf`, opened by my_lfopen, and merge it into the
 ** item tables, the day blocks (of `slots` slots) and the band arrays of
 ** `op`; its totals and times go into the counters of `lf`, which its

@@ -305,6 +305,7 @@ void run(Options *op) {
 }
 
 void my_exit(int status) {
+  cacheabandon();
   dnsunlock();
   if (errfile != nullptr && errfile != stderr)
     fclose(errfile);
@@ -334,8 +335,9 @@ static void sigwrite(int fd, const char *buf, size_t len) {
 
 /* Termination, interrupt, hang-up and quit end the run with status 2. The
 ** handler may interrupt anything, stdio included, so it writes with write()
-** and leaves with _exit() after the exit path's clean-up (the DNS lock file
-** removed, the error file closed), all with async-signal-safe calls. */
+** and leaves with _exit() after the exit path's clean-up (a cache output
+** file still being written removed, the DNS lock file removed, the error
+** file closed), all with async-signal-safe calls. */
 void sighandler(int sig) {
   const char *word = sig == SIGTERM ? "termination"
                      : sig == SIGINT ? "interrupt"
@@ -356,6 +358,7 @@ void sighandler(int sig) {
     sigwrite(2, buf, len);
   }
   anywarns = true;
+  cacheabandon();
   int unlocked = dnssigunlock();
   if (unlocked != 0) {
     if (unlocked < 0) {

@@ -1,7 +1,10 @@
 // End-to-end tests of cache files: written from logs and read back alone or with more logs, compressed, to standard output, and the runs that must refuse or skip one.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -210,6 +213,58 @@ TEST_F(CacheRun, NotACacheFileIsSkipped) {
             std::string::npos)
       << r.err;
   EXPECT_EQ(read("withbad"), read("plain"));
+}
+
+/* A run stopped while it writes its cache file (here by an interrupt) must
+** not leave the part written so far: a later run would read it as whole.
+** The run is frozen as soon as the file appears; while the file is still
+** shorter than a whole run makes it, the program is inside the writer. */
+TEST_F(CacheRun, InterruptedWriteLeavesNoCacheFile) {
+  std::string log;
+  for (int i = 0; i < 150000; i++)  // a distinct file on every line: a long write
+    log += "10.0.0." + std::to_string(i % 200) + " - - [01/Jan/2003:00:" + std::to_string(10 + i % 50) +
+           ":00 +0000] \"GET /page" + std::to_string(i) + ".html HTTP/1.0\" 200 1234 \"-\" \"x\"\n";
+  write("big.log", log);
+  ASSERT_EQ(cacherun({"big.log"}, {}, "whole").status, 0);
+  off_t whole = (off_t)read("whole").size();
+  std::string out = path("cut");
+  bool tried = false;
+  for (int attempt = 0; attempt < 5 && !tried; attempt++) {
+    unlink(out.c_str());
+    pid_t pid = fork();
+    if (pid == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      if (chdir(dir.c_str()) != 0)
+        _exit(127);
+      execl(prog.c_str(), prog.c_str(), ("+CCACHEOUTFILE " + out).c_str(), "big.log", (char *)nullptr);
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    struct stat st;
+    int status = 0;
+    bool exited = false;
+    while (!exited && stat(out.c_str(), &st) != 0) {
+      exited = waitpid(pid, &status, WNOHANG) == pid;
+      usleep(100);
+    }
+    if (exited)
+      continue;  // gone before the file was seen: try again
+    kill(pid, SIGSTOP);
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    bool inside = st.st_size < whole;
+    kill(pid, SIGINT);
+    kill(pid, SIGCONT);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (!inside)
+      continue;  // stopped too late to tell: try again
+    tried = true;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_FALSE(exists("cut")) << "a cut-short cache file was left behind";
+  }
+  EXPECT_TRUE(tried) << "the run was never caught while writing its cache file";
 }
 
 }  // namespace
