@@ -9,7 +9,10 @@ struct Logfile;
 struct Arraydata;
 
 #define CACHETYPE 5          // the type this program writes
-#define CACHELONGLINE 2048   // lines this long or longer are skipped
+// Lines this long or longer are skipped: those that do not fit the input
+// block. Item lines with long names (referrers of a few kilobytes are
+// common) are written whole, so the reader takes every line it can hold.
+#define CACHELONGLINE BLOCKSIZE
 #define CACHECOUNTERS 10     // counters of an item line (7 before type 5)
 
 // The logical counters of an item line, in the order of its fields.

@@ -386,7 +386,7 @@ TEST_F(Cache, BadLinesAreSkippedAndTheRestCounts) {
       {"5\t1\t0\tq\t0\t0\t0\t0\t0\t0\t0\t10\tletters\n", "Ignoring corrupt line in cache file looking like"},
       {"5\t1\t0\t0\t0\t0\t0\t0\t0\t10\tshort\n", "Ignoring corrupt line in cache file looking like"},
       {"8\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t10\ttype\n", "Ignoring corrupt line in cache file looking like"},
-      {"5\t" + std::string(2100, '1') + "\n", "Ignoring long line in cache file starting\n  5\t111"},
+      {"5\t" + std::string(BLOCKSIZE - 1, '1') + "\n", "Ignoring long line in cache file starting\n  5\t111"},
       {"5\t" + std::string(40000, '2') + "\n", "Ignoring long line in cache file starting\n  5\t222"},
       {d1 + "\tx\t1\t1\t1\n", "Ignoring corrupt line in cache file looking like"},
       {d1 + "\t288\t1\t1\t1\n", "Ignoring corrupt line in cache file looking like"},
@@ -412,6 +412,24 @@ TEST_F(Cache, BadLinesAreSkippedAndTheRestCounts) {
     EXPECT_NE(item(ITEM_HOST, "after"), nullptr) << c.line.substr(0, 40);
     ASSERT_NE(day(daynumber(1, 0, 2003)), nullptr);
     EXPECT_EQ(day(daynumber(1, 0, 2003))->reqs[287], 1u);
+  }
+}
+
+// A line as long as the input block holds is an item like any other: the
+// writer writes names of any length, so a cache must read them back.
+TEST_F(Cache, LongestLineThatFitsTheBlockIsRead) {
+  for (size_t len : {(size_t)2100, (size_t)BLOCKSIZE - 1}) {
+    reset();
+    std::string prefix = hostline("", 5);
+    prefix.pop_back();  // its line end
+    std::string name = "long" + std::string(len - prefix.size() - 4, 'n');
+    std::string line = hostline(name, 5);
+    ASSERT_EQ(line.size(), len + 1);  // the line and its end
+    std::string w = readtext(header + zeros + nodates + hostline("before", 5) + line + hostline("after", 5));
+    EXPECT_EQ(w.find("Warning"), std::string::npos) << len << "\n" << w.substr(0, 300);
+    EXPECT_NE(item(ITEM_HOST, name.c_str()), nullptr) << len;
+    EXPECT_NE(item(ITEM_HOST, "before"), nullptr) << len;
+    EXPECT_NE(item(ITEM_HOST, "after"), nullptr) << len;
   }
 }
 
