@@ -206,29 +206,27 @@ Hashtable *rehash(Hashtable *table, unsigned long long newsize, Memman *pool) {
       *tail[1] = nullptr;
     }
     t->n = table->n;
-    free(table->buckets);
-    free(table);
-    return t;
-  }
-  if (table->inorder)  // any other growth starts from the pushed order
-    for (unsigned long long i = 0; i < table->size; i++)
-      chainorder(table, i);
-  t->inorder = false;
-  unsigned long long i = 0;
-  if (pool != nullptr) {  // bucket 0 belongs to the tree
-    t->buckets[0] = table->buckets[0];
-    i = 1;
-  }
-  for (; i < table->size; i++) {
-    Hashentry *e = table->buckets[i];
-    while (e != nullptr) {
-      Hashentry *next = e->next;
-      unsigned long long b = pool != nullptr ? treebucket(e->name, e->name + strlen(e->name), newsize)
-                                             : hashreduce(e->hash, newsize);
-      e->next = t->buckets[b];
-      t->buckets[b] = e;
-      t->n++;
-      e = next;
+  } else {
+    if (table->inorder)  // any other growth starts from the pushed order
+      for (unsigned long long i = 0; i < table->size; i++)
+        chainorder(table, i);
+    t->inorder = false;
+    unsigned long long i = 0;
+    if (pool != nullptr) {  // bucket 0 belongs to the tree
+      t->buckets[0] = table->buckets[0];
+      i = 1;
+    }
+    for (; i < table->size; i++) {
+      Hashentry *e = table->buckets[i];
+      while (e != nullptr) {
+        Hashentry *next = e->next;
+        unsigned long long b = pool != nullptr ? treebucket(e->name, e->name + strlen(e->name), newsize)
+                                               : hashreduce(e->hash, newsize);
+        e->next = t->buckets[b];
+        t->buckets[b] = e;
+        t->n++;
+        e = next;
+      }
     }
   }
   if (!inpool(pool, table->size)) {

@@ -411,42 +411,41 @@ void my_lfclose(Logfile *lf, Logfile *cachelist, Logfile *loglist, const char *k
   /* Data that ended early because the stream failed has been counted as
   ** far as it went; the warning says that the rest of the file is missing,
   ** as the exit status of an uncompressor does for a pipe. */
+  bool trouble = lf->damaged;
   switch (lf->type) {
   case LF_NORMAL:
     if ((FILE *)lf->file != stdin)
       fclose((FILE *)lf->file);
-    if (lf->damaged)
+    if (trouble)
       warn('F', 1, "Failed to read %s %s: ignoring the rest of it", kind, printname(lf));
+    trouble = false;  // a plain file has nothing to uncompress
     break;
   case LF_PIPE: {
     bool atend = feof((FILE *)lf->file) != 0;
     int status = pclose((FILE *)lf->file);
-    if (atend && status != 0)
-      warn('F', 1, "Problems uncompressing %s %s", kind, lf->name);
+    trouble = atend && status != 0;
     break;
   }
   case LF_GZIP:
     gzclose((gzFile)lf->file);
-    if (lf->damaged)
-      warn('F', 1, "Problems uncompressing %s %s", kind, lf->name);
     break;
   case LF_ZIPMEMBER:
     // A member read to its end is checked against its CRC here.
-    if (unzCloseCurrentFile((unzFile)lf->file) == UNZ_CRCERROR || lf->damaged)
-      warn('F', 1, "Problems uncompressing %s %s", kind, lf->name);
+    if (unzCloseCurrentFile((unzFile)lf->file) == UNZ_CRCERROR)
+      trouble = true;
     break;
   case LF_BZIP2: {
     int err;
     if (lf->bzfile != nullptr)
       BZ2_bzReadClose(&err, (BZFILE *)lf->bzfile);
     fclose((FILE *)lf->file);
-    if (lf->damaged)
-      warn('F', 1, "Problems uncompressing %s %s", kind, lf->name);
     break;
   }
   default:
     break;
   }
+  if (trouble)
+    warn('F', 1, "Problems uncompressing %s %s", kind, lf->name);
   lf->file = nullptr;
   lf->bzfile = nullptr;
   lf->type = LF_NOTOPEN;
