@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -162,6 +163,41 @@ TEST_F(CacheRun, SplitRunsMakeTheSameCacheAsOneRun) {
   ASSERT_EQ(cacherun({"second.log"}, {}, "part2").status, 0);
   ASSERT_EQ(cacherun({}, {"part", "part2"}, "joined2").status, 0);
   EXPECT_EQ(read("joined2"), read("whole"));
+}
+
+/* A chain of three runs, each reading the cache of the one before, gives the
+** one-run cache under settings that change how items are kept, merged or
+** named on the way in and out: each LOWMEM level, aliases, exclusions and
+** caseless names. */
+TEST_F(CacheRun, ChainedRunsMatchOneRunUnderEachSetting) {
+  write("p1.log", sample(0, 2500));
+  write("p2.log", sample(2500, 4100));
+  write("p3.log", sample(6600, 10000));
+  write("all.log", sample(0, 10000));
+  const char *settings[] = {
+      "FILELOWMEM 1\nHOSTLOWMEM 1\nREFLOWMEM 1\nBROWLOWMEM 1\n",
+      "FILELOWMEM 2\nHOSTLOWMEM 2\nREFLOWMEM 2\nBROWLOWMEM 2\n",
+      "FILELOWMEM 2\nFILEEXCLUDE *.png\nHOSTLOWMEM 2\nHOSTEXCLUDE 1*\n",
+      "FILELOWMEM 3\nHOSTLOWMEM 2\nREFLOWMEM 3\nBROWLOWMEM 1\n",
+      "FILEALIAS /blog/* /b/*\nHOSTALIAS 66.249.* googlebot\nBROWALIAS Mozilla* moz\n",
+      "FILEEXCLUDE *.png\nHOSTEXCLUDE 1*\nREFEXCLUDE *google*\n",
+      "CASE INSENSITIVE\nTYPEALIAS .jpg .jpg [image]\n",
+  };
+  for (const char *s : settings) {
+    SCOPED_TRACE(s);
+    write("tallix.cfg", std::string("OUTPUT NONE\n") + s);
+    for (const char *f : {"c1", "c2", "c3", "whole"})
+      std::remove(path(f).c_str());
+    ASSERT_EQ(cacherun({"p1.log"}, {}, "c1").status, 0);
+    ASSERT_EQ(cacherun({"p2.log"}, {"c1"}, "c2").status, 0);
+    RunResult r = cacherun({"p3.log"}, {"c2"}, "c3");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_TRUE(nofilewarning(r.err)) << r.err;
+    ASSERT_EQ(cacherun({"all.log"}, {}, "whole").status, 0);
+    std::string whole = read("whole");
+    EXPECT_GT(whole.size(), 1000u);
+    EXPECT_EQ(read("c3"), whole);
+  }
 }
 
 // Each cache file is opened and closed with its summary like a logfile.
