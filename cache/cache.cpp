@@ -337,6 +337,11 @@ void outputcache(const char *path, Options *op, unsigned int slots) {
           t = dm->lasttime;
       }
       char line[4 * 21 + 420], *p = line;
+      /* A reader tells a day line from an item line ("type<tab>") by a
+      ** second digit, so a day number of one digit (the first days of
+      ** 1970) gets a leading zero; it reads back as the same number. */
+      if (day < 10)
+        *p++ = '0';
       p = putcount(p, day);
       *p++ = '\t';
       p = putcount(p, (t % MINS_PER_DAY) / 5);

@@ -84,6 +84,26 @@ TEST_F(CacheRun, ReadBackAloneGivesTheSameFile) {
   }
 }
 
+/* Requests of the first days of 1970 (a server clock at zero) have day
+** numbers of one digit. Their day lines must still read as day lines, not as
+** item lines, so that a read-back keeps their traffic. */
+TEST_F(CacheRun, DaysOfOneDigitSurviveTheRoundTrip) {
+  std::string log;
+  for (const char *date : {"01/Jan/1970:00:00:00", "05/Jan/1970:10:00:00", "09/Jan/1970:23:59:59",
+                           "10/Jan/1970:00:00:00", "15/Jan/1970:10:00:00"})
+    log += std::string("1.2.3.4 - - [") + date + " +0000] \"GET /a HTTP/1.0\" 200 100 \"-\" \"x\"\n";
+  write("epoch.log", log);
+  ASSERT_EQ(cacherun({"epoch.log"}, {}, "c1").status, 0);
+  std::string c1 = read("c1");
+  EXPECT_NE(c1.find("\n01\t0\t1\t0\t100\n"), std::string::npos) << c1;
+  EXPECT_NE(c1.find("\n09\t287\t1\t0\t100\n"), std::string::npos) << c1;
+  EXPECT_NE(c1.find("\n10\t0\t1\t0\t100\n"), std::string::npos) << c1;
+  RunResult r = cacherun({}, {"c1"}, "c2");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_TRUE(nofilewarning(r.err)) << r.err;
+  EXPECT_EQ(read("c2"), c1);
+}
+
 /* A compressed cache file whose data is damaged or cut short is read as far
 ** as it goes, and the run says so: the cache it writes lacks what could not
 ** be read. Bytes after the last bzip2 stream that are no stream are ignored
