@@ -532,10 +532,11 @@ static bool cachefields(const char *start, unsigned long long *index, unsigned l
       return false;
   }
   if (pool != nullptr) {
-    // The name is the rest of the line: a name may hold a tab of its own.
-    if (first || (p = nextfield(p)) == nullptr)
+    /* The name is the rest of the line after the one tab that the writer
+    ** puts before it: a name may hold tabs of its own, even at its start. */
+    if (first || *p != '\t' || p[1] == '\0')
       return false;
-    poolstrdup(pool, p);
+    poolstrdup(pool, p + 1);
     return true;
   }
   while (*p == '\t')

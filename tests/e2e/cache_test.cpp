@@ -152,15 +152,19 @@ TEST_F(CacheRun, DamagedCompressedCacheIsReadAsFarAsItGoesAndSaysSo) {
 
 // Names a few kilobytes long (a referrer with its query, a long path) are
 // written whole and read back whole.
-TEST_F(CacheRun, LongNamesSurviveTheRoundTrip) {
+TEST_F(CacheRun, LongNamesAndNamesWithTabsSurviveTheRoundTrip) {
   std::string referrer = "http://search.example/?q=" + std::string(3000, 'r');
   std::string file = "/" + std::string(2500, 'f');
   write("long.log", sample(0, 50) + "10.1.1.1 - - [01/Jan/2003:00:00:10 +0000] \"GET " + file +
-                        " HTTP/1.0\" 200 1234 \"" + referrer + "\" \"Mozilla/4.0\"\n");
+                        " HTTP/1.0\" 200 1234 \"" + referrer + "\" \"Mozilla/4.0\"\n" +
+                        // Tabs in a browser's name, one of them leading: kept too.
+                        "10.1.1.1 - - [01/Jan/2003:00:00:20 +0000] \"GET / HTTP/1.0\" 200 1 \"-\" "
+                        "\"\tMozilla/4.0\t(tab)\"\n");
   ASSERT_EQ(cacherun({"long.log"}, {}, "c1").status, 0);
   std::string c1 = read("c1");
   EXPECT_NE(c1.find("\t" + file + "\n"), std::string::npos);
   EXPECT_NE(c1.find("\t" + referrer + "\n"), std::string::npos);
+  EXPECT_NE(c1.find("\t\tMozilla/4.0\t(tab)\n"), std::string::npos);
   RunResult r = cacherun({}, {"c1"}, "c2");
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(nofilewarning(r.err)) << r.err;

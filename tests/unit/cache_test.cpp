@@ -167,6 +167,7 @@ TEST_F(Cache, ParseFieldsAndRefuseEveryMalformedLine) {
       {"3\t1\t2\t7.5\tname", true},
       {"3\t\t\t1\t2\t7\tname", true},        // runs of tabs are one separator
       {"3\t1\t2\t7\tna\tme", true, "na\tme"},  // the name is the rest of the line
+      {"3\t1\t2\t7\t\tname", true, "\tname"},  // even a tab at its start
       {"6\t1\t2\t7\tname", false},           // index at the limit
       {"3\t1\tx2\t7\tname", false},          // letters in a counter
       {"3\t1\t2x\t7\tname", false},          // letters after the digits
