@@ -57,6 +57,15 @@ struct CacheRun : E2E {
     args.insert(args.end(), more.begin(), more.end());
     return run(args);
   }
+  // The cache `in` read alone, with no logfile, gives `expected` again and
+  // no warning about the file or its lines.
+  void readsbackas(const std::string &in, const std::string &expected) {
+    std::string out = in + ".again";
+    RunResult r = cacherun({}, {in}, out);
+    EXPECT_EQ(r.status, 0) << in << r.err;
+    EXPECT_TRUE(nofilewarning(r.err)) << in << r.err;
+    EXPECT_EQ(read(out), expected) << in;
+  }
 };
 
 TEST_F(CacheRun, ReadBackAloneGivesTheSameFile) {
@@ -75,13 +84,8 @@ TEST_F(CacheRun, ReadBackAloneGivesTheSameFile) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   // Read alone, plain and compressed: the same file again.
   sh("gzip -c c1 > c1.gz && bzip2 -c c1 > c1.bz2 && zip -q c1.zip c1");
-  for (const char *in : {"c1", "c1.gz", "c1.bz2", "c1.zip"}) {
-    std::string out = std::string("again-") + in;
-    r = cacherun({}, {in}, out);
-    EXPECT_EQ(r.status, 0) << in << r.err;
-    EXPECT_TRUE(nofilewarning(r.err)) << in << r.err;
-    EXPECT_EQ(read(out), c1) << in;
-  }
+  for (const char *in : {"c1", "c1.gz", "c1.bz2", "c1.zip"})
+    readsbackas(in, c1);
 }
 
 /* Requests of the first days of 1970 (a server clock at zero) have day
@@ -98,10 +102,7 @@ TEST_F(CacheRun, DaysOfOneDigitSurviveTheRoundTrip) {
   EXPECT_NE(c1.find("\n01\t0\t1\t0\t100\n"), std::string::npos) << c1;
   EXPECT_NE(c1.find("\n09\t287\t1\t0\t100\n"), std::string::npos) << c1;
   EXPECT_NE(c1.find("\n10\t0\t1\t0\t100\n"), std::string::npos) << c1;
-  RunResult r = cacherun({}, {"c1"}, "c2");
-  ASSERT_EQ(r.status, 0);
-  EXPECT_TRUE(nofilewarning(r.err)) << r.err;
-  EXPECT_EQ(read("c2"), c1);
+  readsbackas("c1", c1);
 }
 
 /* A compressed cache file whose data is damaged or cut short is read as far
@@ -165,10 +166,7 @@ TEST_F(CacheRun, LongNamesAndNamesWithTabsSurviveTheRoundTrip) {
   EXPECT_NE(c1.find("\t" + file + "\n"), std::string::npos);
   EXPECT_NE(c1.find("\t" + referrer + "\n"), std::string::npos);
   EXPECT_NE(c1.find("\t\tMozilla/4.0\t(tab)\n"), std::string::npos);
-  RunResult r = cacherun({}, {"c1"}, "c2");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(nofilewarning(r.err)) << r.err;
-  EXPECT_EQ(read("c2"), c1);
+  readsbackas("c1", c1);
 }
 
 // The first part's cache with the second part's log makes the cache of one
