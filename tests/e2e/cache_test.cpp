@@ -138,8 +138,13 @@ TEST_F(CacheRun, DamagedCompressedCacheIsReadAsFarAsItGoesAndSaysSo) {
     std::string out = std::string("out-") + c.file;
     RunResult r = cacherun({}, {c.file}, out);
     EXPECT_EQ(r.status, 0) << c.file << r.err;
-    std::string warning = "Warning F: Problems uncompressing cache file " + path(c.shown) + " (";
-    EXPECT_EQ(flat(r.err).find(warning) != std::string::npos, c.damaged) << c.file << "\n" << r.err;
+    // The warning ends the line, or runs on into the help line when it is
+    // the run's first warning.
+    std::string warning = "Warning F: Problems uncompressing cache file " + path(c.shown);
+    std::string e = flat(r.err);
+    bool warned = e.find(warning + "\n") != std::string::npos ||
+                  e.find(warning + " (For help") != std::string::npos;
+    EXPECT_EQ(warned, c.damaged) << c.file << "\n" << r.err;
     if (!c.damaged) {
       EXPECT_TRUE(nofilewarning(r.err)) << c.file << "\n" << r.err;
       EXPECT_EQ(read(out), c1) << c.file;
