@@ -260,15 +260,17 @@ static bool searchdecodes(int v, int floor) {
   return v == '%' || v == '&' || v == '=' || v == '?' || (floor != 0 && v >= floor);
 }
 
-// Cut at '#'; drop ";params" of the path (a query keeps its ';'); decode
-// escapes of printable characters other than % & ; = ?.
+/* Cut at '#'; remove from the first ';' up to the next '?' after it, or
+** to the end when none follows: ";params" of a path go, and so does the
+** rest of a query from its first ';' (/dir/?C=M;O=A counts as /dir/?C=M).
+** Then decode escapes of printable characters other than % & ; = ?. */
 static void cleanurl(char *s) {
   char *c = strchr(s, '#');
   if (c != nullptr)
     *c = '\0';
   char *semi = strchr(s, ';');
-  char *q = strchr(s, '?');
-  if (semi != nullptr && (q == nullptr || semi < q)) {
+  if (semi != nullptr) {
+    char *q = strchr(semi, '?');
     if (q == nullptr)
       *semi = '\0';
     else
@@ -565,7 +567,7 @@ static inline __m128i shortchunk(const char *p, size_t n) {
 }
 
 /* A file name (n bytes, its end at s[n]) that do_aliasr leaves alone:
-** no '#' or '%' anywhere; before the first '?' no ';', no backslash, no
+** no '#', '%' or ';' anywhere; before the first '?' no backslash, no
 ** slash before a dot or another slash, no directory suffix at the end;
 ** and no ':' at the start. */
 static bool fileunchanged(const char *s, size_t n, const char *dirsuffix, size_t dirsufflen) {
@@ -575,13 +577,12 @@ static bool fileunchanged(const char *s, size_t n, const char *dirsuffix, size_t
   bool inquery = false;
   // v: the chunk at `at`; w: the chunk one byte later
   auto quiet = [&](__m128i v, __m128i w, size_t at) {
-    if (anyof(_mm_or_si128(is(v, '#'), is(v, '%'))))
+    if (anyof(_mm_or_si128(_mm_or_si128(is(v, '#'), is(v, '%')), is(v, ';'))))
       return false;
     if (inquery)
       return true;
     unsigned path = (unsigned)_mm_movemask_epi8(
-        _mm_or_si128(_mm_or_si128(is(v, ';'), is(v, '\\')),
-                     _mm_and_si128(is(v, '/'), _mm_or_si128(is(w, '.'), is(w, '/')))));
+        _mm_or_si128(is(v, '\\'), _mm_and_si128(is(v, '/'), _mm_or_si128(is(w, '.'), is(w, '/')))));
     unsigned qm = bytesof(v, '?');
     if (qm != 0) {
       unsigned first = (unsigned)__builtin_ctz(qm);

@@ -51,20 +51,15 @@ int hexval(char c) {
 }
 
 // What file names and referrers share: the fragment after `#` goes, and so
-// do `;` parameters up to the query; percent escapes of printable
+// does everything from the first `;` to the next `?` after it, or to the
+// end (the directory listings of the sample, /files/hello/?C=M;O=A and the
+// like, count as /files/hello/?C=M); percent escapes of printable
 // characters are decoded, except those that would change the meaning of a
 // name: %, &, ;, = and ?.
 std::string cleanurl(std::string s) {
   s = s.substr(0, s.find('#'));
-  // KNOWN DIFFERENCE, left open: the cut starts at the first `;` wherever
-  // it is and runs to the next `?` or to the end, so that the directory
-  // listings of the sample, /files/hello/?C=M;O=A and the like, count as
-  // /files/hello/?C=M. The program now cuts only a `;` before the `?` and
-  // keeps ";O=A". Until that is settled the check cuts as the program does
-  // (the `semi < s.find('?')` below), so that all the rest stays checked;
-  // without it the test shows the difference.
   size_t semi = s.find(';');
-  if (semi != std::string::npos && semi < s.find('?')) {
+  if (semi != std::string::npos) {
     size_t q = s.find('?', semi);
     s.erase(semi, q == std::string::npos ? std::string::npos : q - semi);
   }

@@ -149,7 +149,9 @@ TEST(Alias, Cleaning) {
       {ITEM_FILE, "/%41b;jsessionid=1?q=%3F", "/Ab?q=%3F", nullptr},
       {ITEM_FILE, "/a%3fb%25%26%3d%3B%20", "/a%3fb%25%26%3d%3B ", nullptr},
       {ITEM_FILE, "/a;p", "/a", nullptr},
-      {ITEM_FILE, "/a?x=1;y=2", "/a?x=1;y=2", nullptr},
+      {ITEM_FILE, "/a?x=1;y=2", "/a?x=1", nullptr},  // a ';' in the query cuts it there
+      {ITEM_FILE, "/a?x=1;y=2?z", "/a?x=1?z", nullptr},
+      {ITEM_FILE, "/a;p?x;y", "/a?x;y", nullptr},  // one cut only, from the first ';'
       {ITEM_FILE, "/a#frag?x", "/a", nullptr},
       {ITEM_FILE, ":Mac:Folder:f", "/Mac/Folder/f", nullptr},
       {ITEM_FILE, "\\dir\\f?a\\b", "/dir/f?a\\b", nullptr},
@@ -168,6 +170,7 @@ TEST(Alias, Cleaning) {
       {ITEM_REFERRER, "http://h:00", "http://h:0/", nullptr},
       {ITEM_REFERRER, "http://h\\a\\b?c\\d", "http://h/a/b?c\\d", nullptr},
       {ITEM_REFERRER, "http://h/%7Euser#top", "http://h/~user", nullptr},
+      {ITEM_REFERRER, "http://h/d/?C=M;O=A", "http://h/d/?C=M", nullptr},
       {ITEM_REFERRER, "file:///etc/passwd", "REJECT", nullptr},
       {ITEM_REFERRER, "FILE:/x", "REJECT", nullptr},
       {ITEM_REFERRER, "noscheme", "REJECT", nullptr},
