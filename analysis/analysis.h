@@ -237,6 +237,9 @@ void unhashall(Hashtable **tables, Hashentry ***lists, Hashentry ***leftout);
 #define DATECODE_MAX (~0ULL)
 #define FIRSTYEAR 1970
 #define LASTYEAR 2069
+// The largest time offset of a logfile or of the computer, either way: 28
+// days. Moved by it, a date code may reach 28 days past the calendar's end.
+#define MAXOFFSET 40320
 
 // One day of counts, from xmemman; slots per day 1, 24, 96 or 288.
 struct Daysdata {

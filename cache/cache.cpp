@@ -634,7 +634,10 @@ void hashbuild(Options *op, int type, const unsigned long long *data, double byt
 /* ---- reading: the file ---- */
 
 // The last day number that date codes cover (31 December of the last year).
-static unsigned long long lastday(void) { return daynumber(31, 11, LASTYEAR); }
+/* The last day a run can write: the calendar's last day moved by the
+** largest logfile offset. Day 0 (31 December 1969) is the first, reached
+** by a negative offset on 1 January 1970. */
+static unsigned long long lastday(void) { return daynumber(31, 11, LASTYEAR) + MAXOFFSET / MINS_PER_DAY; }
 
 static void longline(const char *line) {
   warn('F', 1, "Ignoring long line in cache file starting\n%.70s", line);
@@ -667,9 +670,9 @@ static void dayline(char *line, Logfile *lf, Options *op, unsigned int slots, co
   }
   if (!parsecacheline(line, nextfield(p) != nullptr ? nextfield(p) : p, &slot, 288, 2, c, &b, nullptr))
     return;
-  // Days off the calendar are refused even where the file gives no range:
+  // Days no run can write are refused even where the file gives no range:
   // each day between would become a day block.
-  if (day < 1 || day > lastday()) {
+  if (day > lastday()) {
     outofrange(line);
     return;
   }

@@ -500,7 +500,7 @@ void configoffset(void *opt, char *cmd, char *arg1, char *arg2, int rc) {
   const char *e = d;
   long long v = 0;
   for (; *e >= '0' && *e <= '9'; e++)
-    if (v <= 40320)  // beyond that only "too large" matters
+    if (v <= MAXOFFSET)  // beyond that only "too large" matters
       v = v * 10 + (*e - '0');
   if (arg1[0] == '-')
     v = -v;
@@ -508,7 +508,7 @@ void configoffset(void *opt, char *cmd, char *arg1, char *arg2, int rc) {
     longwarn(cmd, arg1, rc >= 2 ? arg2 : nullptr, rc);
   char *number = xstrdup(arg1);
   number[e - arg1] = '\0';
-  if (v > 40320 || v < -40320)
+  if (v > MAXOFFSET || v < -MAXOFFSET)
     warn('C', 1, "Ignoring offset of more than 28 days in configuration command\n%s %s", cmd,
          number);
   else {

@@ -105,6 +105,36 @@ TEST_F(CacheRun, DaysOfOneDigitSurviveTheRoundTrip) {
   readsbackas("c1", c1);
 }
 
+/* A logfile's time offset can move a request off the calendar by up to 28
+** days: before 1 January 1970 (day 0) or past 2069. Such days are written,
+** and must read back; a day that no offset can reach is still refused. */
+TEST_F(CacheRun, DaysMovedOffTheCalendarByAnOffsetSurviveTheRoundTrip) {
+  struct {
+    const char *date, *offset, *dayline;
+  } cases[] = {
+      {"01/Jan/1970:00:30:00", "-60", "\n00\t282\t1\t1\t100\n"},
+      {"31/Dec/2069:23:30:00", "+60", "\n36526\t6\t1\t1\t100\n"},
+      {"31/Dec/2069:23:30:00", "+40320", "\n36553\t282\t1\t1\t100\n"},
+  };
+  for (const auto &c : cases) {
+    write("off.log", std::string("1.2.3.4 - - [") + c.date + " +0000] \"GET /a.html HTTP/1.0\" 200 100 \"-\" \"x\"\n");
+    std::string out = std::string("c") + c.offset;
+    ASSERT_EQ(run({"+CCACHEOUTFILE " + path(out), std::string("+CLOGTIMEOFFSET ") + c.offset,
+                   path("off.log")}).status, 0);
+    std::string cache = read(out);
+    EXPECT_NE(cache.find(c.dayline), std::string::npos) << cache;
+    readsbackas(out, cache);
+  }
+  // One day further than the largest offset reaches, in a file that gives
+  // no range of its own.
+  write("far", "CACHE type 3 produced by tallix 6.0.12. Do not modify or delete!\n"
+               "T\t0\t0\t2\t2\t0\t0\t200\n36554\t0\t1\t1\t100\n36553\t0\t1\t1\t100\n");
+  RunResult r = cacherun({}, {"far"}, "far.out");
+  EXPECT_NE(flat(r.err).find("Ignoring line in cache file with out-of-range dates looking like 36554\t0"),
+            std::string::npos) << r.err;
+  EXPECT_NE(read("far.out").find("\n36553\t0\t1\t1\t100\n"), std::string::npos);
+}
+
 /* A compressed cache file whose data is damaged or cut short is read as far
 ** as it goes, and the run says so: the cache it writes lacks what could not
 ** be read. Bytes after the last bzip2 stream that are no stream are ignored
