@@ -814,20 +814,21 @@ static void oldline(char *line, Logfile *lf, Options *op, unsigned int slots, bo
     lf->succ += reqs;
     lf->page += pages;
     lf->bytes += b;
-    unsigned long long lastslot = 0;
     for (unsigned int k = 0; k < 12; k++) {
       unsigned long long r = reqs * (k + 1) / 12 - reqs * k / 12;
       unsigned long long pg = pages * (k + 1) / 12 - pages * k / 12;
       double by = b * (k + 1) / 12 - b * k / 12;
       if (wantdate(&code, dm, h, 5 * k, mday, month - 1, year, 0) != 1)
         continue;
-      lastslot = code;
       if (r == 0 && pg == 0 && by == 0)
         continue;
       datehash(code, dm, r, pg, slots, by);
       widen(lf, code);
     }
-    if (reqs > 0 && lastslot != 0 && inlast7(dm, lastslot)) {
+    // The hour counts in the last seven days by its last slot, as a whole,
+    // as it counts in the file's totals whatever FROM and TO take of it.
+    wantdate(&code, dm, h, 55, mday, month - 1, year, 0);
+    if (inlast7(dm, code)) {
       lf->succ7 += reqs;
       lf->page7 += pages;
       lf->bytes7 += b;

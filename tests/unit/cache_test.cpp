@@ -583,6 +583,30 @@ TEST_F(Cache, HourlyTypesSpreadEachHourOverItsSlots) {
   EXPECT_DOUBLE_EQ(day(daynumber(1, 0, 2003))->bytes[287], 50);
 }
 
+// An hourly line counts in the last seven days, whole, when the hour's last
+// slot (hh:55) does, whatever part of the hour FROM and TO take.
+TEST_F(Cache, HourlyTypesCountTheLastSevenDaysByTheHoursLastSlot) {
+  struct {
+    unsigned long long last7to, to;
+    unsigned long long succ7;
+  } cases[] = {
+      {jan(1, 10, 55), DATECODE_MAX, 12},  // the last slot is the window's end
+      {jan(1, 10, 54), DATECODE_MAX, 0},   // and a minute after it
+      {jan(1, 10, 30), jan(1, 10, 30), 0},  // TO takes half the hour: its last slot is out
+      {jan(3), jan(1, 9), 12},              // TO takes none of the hour: it still counts
+  };
+  for (const auto &c : cases) {
+    reset();
+    op->dman.last7to = c.last7to;
+    op->dman.last7from = c.last7to - MINS_PER_WEEK;
+    op->dman.to = c.to;
+    EXPECT_EQ(readtext("CACHE type 1 produced by tallix 1.0\n2003010110:12:120:*\n"), "");
+    EXPECT_EQ(lf.succ, 12u);
+    EXPECT_EQ(lf.succ7, c.succ7) << c.last7to << " " << c.to;
+    EXPECT_DOUBLE_EQ(lf.bytes7, c.succ7 * 10.0);
+  }
+}
+
 // Include rules and page rules by LOWMEM level: what is kept, what is dropped.
 TEST_F(Cache, HashbuildByLowmemLevel) {
   for (int level = 0; level <= 3; level++) {
