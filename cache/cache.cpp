@@ -790,13 +790,19 @@ static void oldline(char *line, Logfile *lf, Options *op, unsigned int slots, bo
     unsigned long long reqs = 0, pages = 0;
     double b = 0;
     // Each field ends with a colon; the last one of the line may end it.
+    // A field starting with '*' ends the line, the hour's fields before it
+    // uncounted.
     const char *q = oldcount(p, &reqs);
     bool ok = q != nullptr && *q == ':';
     if (ok && withpages) {
+      if (q[1] == '*')
+        return;
       q = oldcount(q + 1, &pages);
       ok = q != nullptr && *q == ':';
     }
     if (ok) {
+      if (q[1] == '*')
+        return;
       q++;
       const char *s = q;
       ok = isdig(*q);

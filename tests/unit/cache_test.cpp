@@ -553,10 +553,15 @@ TEST_F(Cache, HourlyTypesSpreadEachHourOverItsSlots) {
   std::string w = readtext("CACHE type 2 produced by tallix 2.0\n"
                            "2003010122:12:6:1200:24:12:2400:\n"
                            "2003010210:7:0:70:*\n"
+                           "2003010212:4:*:\n"      // '*' in any field ends the line
+                           "2003010213:4:2:*\n"
                            "2003010211:5:x:\n"
                            "2003130111:5:1:1:\n");
   EXPECT_NE(w.find("Incomplete line in cache file looking like\n  2003010211:5:x:"), std::string::npos) << w;
   EXPECT_NE(w.find("Ignoring corrupt line in cache file looking like\n  2003130111"), std::string::npos) << w;
+  // The lines ended by a star are quiet.
+  EXPECT_EQ(w.find("2003010212:"), std::string::npos) << w;
+  EXPECT_EQ(w.find("2003010213:"), std::string::npos) << w;
   const Daysdata *d = day(daynumber(1, 0, 2003));
   ASSERT_NE(d, nullptr);
   for (int k = 0; k < 12; k++) {
