@@ -95,12 +95,16 @@ std::string cleanfile(const std::string &raw, const std::string &dirsuffix) {
   const std::string suffix = "/" + dirsuffix;
   if (path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
     path.erase(path.size() - suffix.size() + 1);
-  for (std::string before; before != path;) {
-    before = path;
-    path = std::regex_replace(path, std::regex("/\\./"), "/");
-    path = std::regex_replace(path, std::regex("(^|[^:])//"), "$1/");
-    path = std::regex_replace(path, std::regex("/[^/]+/\\.\\./"), "/");
-    path = std::regex_replace(path, std::regex("^/\\.\\./"), "/");
+  static const std::regex dot("/\\./"), twoslashes("(^|[^:])//"), parent("/[^/]+/\\.\\./"),
+      leadingparent("^/\\.\\./");
+  while (path.find("/.") != std::string::npos || path.find("//") != std::string::npos) {
+    std::string before = path;
+    path = std::regex_replace(path, dot, "/");
+    path = std::regex_replace(path, twoslashes, "$1/");
+    path = std::regex_replace(path, parent, "/");
+    path = std::regex_replace(path, leadingparent, "/");
+    if (path == before)
+      break;
   }
   return path + query;
 }
@@ -738,6 +742,13 @@ std::vector<Case> cases() {
 // line, and at levels 1, 2 and 3, given in a configuration file: the levels
 // alias, filter and test pages in different places, and at level 3 no item
 // is kept to be written, but the lines are still chosen alike.
+std::string joined(const std::vector<std::string> &lines) {
+  std::string text;
+  for (const std::string &line : lines)
+    text += line + "\n";
+  return text;
+}
+
 TEST_F(E2E, CacheHoldsTheCountsOfTheSampleLogUnderOtherSettings) {
   std::ifstream in(sample, std::ios::binary);
   ASSERT_TRUE(in) << sample;
@@ -754,10 +765,17 @@ TEST_F(E2E, CacheHoldsTheCountsOfTheSampleLogUnderOtherSettings) {
       log = path("case" + std::to_string(runs) + ".log");
       write(log, text);
     }
-    std::istringstream forcase(text), fordefault(text);
+    std::istringstream forcase(text);
     Lines want = expected(count(forcase, c.rules));
-    // The case changes what is counted.
-    EXPECT_FALSE(want == expected(count(fordefault))) << "the case counts as the default settings do";
+    // The case changes what is counted. (The sample as it is, counted under
+    // the default settings, is counted once for all cases.)
+    static const Lines plain = [&] {
+      std::istringstream in(joined(lines));
+      return expected(count(in));
+    }();
+    std::istringstream fordefault(text);
+    EXPECT_FALSE(want == (c.rewrite ? expected(count(fordefault)) : plain))
+        << "the case counts as the default settings do";
     for (int level = 0; level <= 3; level++) {
       SCOPED_TRACE("LOWMEM " + std::to_string(level));
       std::string out = "run" + std::to_string(++runs) + ".cache";
