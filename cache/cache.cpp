@@ -633,7 +633,6 @@ void hashbuild(Options *op, int type, const unsigned long long *data, double byt
 
 /* ---- reading: the file ---- */
 
-// The last day number that date codes cover (31 December of the last year).
 /* The last day a run can write: the calendar's last day moved by the
 ** largest logfile offset. Day 0 (31 December 1969) is the first, reached
 ** by a negative offset on 1 January 1970. */
