@@ -271,7 +271,9 @@ unsigned int daynumber(unsigned int day, unsigned int month, unsigned int year);
 unsigned int monthlength(unsigned int month, unsigned int year);
 // Date code of a parsed date moved by `offset` minutes: 1 within
 // [from, to], 0 outside, -1 for an invalid date or one the offset moves
-// off the calendar.
+// off the calendar. Code 0 stands for "no date" throughout (a line's
+// times, the items' first and last dates), so the earliest code a dated
+// request gets is 1; an offset that lands on 0 is off the calendar too.
 int wantdate(unsigned long long *code, const Dateman *dm, unsigned int hour, unsigned int minute,
              unsigned int day, unsigned int month, unsigned int year, int offset);
 // The same for a Unix time (UTC) in seconds.

@@ -48,7 +48,7 @@ int wantdate(unsigned long long *code, const Dateman *dm, unsigned int hour, uns
     cache_year = year;
   }
   long long c = (long long)(cache_part + minute) + offset;
-  if (c < 0)  // moved before the start of the calendar
+  if (c <= 0)  // moved before the start of the calendar, or onto "no date"
     return -1;
   *code = (unsigned long long)c;
   return (dm->from <= *code && *code <= dm->to) ? 1 : 0;
@@ -60,7 +60,7 @@ int wantunixtime(unsigned long long *code, const Dateman *dm, unsigned long long
   if (m > lastcode)  // beyond the calendar: a garbled number, not a date
     return -1;
   long long c = (long long)m + offset;
-  if (c < 0)
+  if (c <= 0)  // as for wantdate
     return -1;
   *code = (unsigned long long)c;
   return (dm->from <= *code && *code <= dm->to) ? 1 : 0;

@@ -127,6 +127,17 @@ TEST_F(CacheRun, DaysMovedOffTheCalendarByAnOffsetSurviveTheRoundTrip) {
     EXPECT_NE(cache.find(c.dayline), std::string::npos) << cache;
     readsbackas(out, cache);
   }
+  // An offset that lands a request on the first minute of day 0 gives it
+  // code 0, the code of "no date": it would count in its day's first slot
+  // but not in the file's range, and the day line would not read back. Such
+  // a line has no date the program can hold, so it is refused as corrupt.
+  write("zero.log", "1.2.3.4 - - [01/Jan/1970:00:00:00 +0000] \"GET /a.html HTTP/1.0\" 200 100 \"-\" \"x\"\n"
+                    "1.2.3.4 - - [01/Jan/1970:01:00:00 +0000] \"GET /a.html HTTP/1.0\" 200 100 \"-\" \"x\"\n");
+  ASSERT_EQ(run({"+CCACHEOUTFILE " + path("czero"), "+CLOGTIMEOFFSET -1440", path("zero.log")}).status, 0);
+  std::string zero = read("czero");
+  EXPECT_NE(zero.find("\nT\t0\t0\t1\t1\t0\t0\t100\nD\t60\t60\n00\t12\t1\t1\t100\n"), std::string::npos) << zero;
+  readsbackas("czero", zero);
+
   // One day further than the largest offset reaches, in a file that gives
   // no range of its own.
   write("far", "CACHE type 3 produced by tallix 6.0.12. Do not modify or delete!\n"

@@ -102,6 +102,14 @@ TEST(Dates, WindowAndOffsets) {
   unsigned long long code;
   // an offset that moves a date before the calendar is no date
   EXPECT_EQ(wantdate(&code, &all, 0, 0, 1, 0, 1970, -2 * MINS_PER_DAY), -1);
+  // ... and so is one that lands on code 0, which means "no date"; the
+  // minute after it is the first of the calendar
+  EXPECT_EQ(wantdate(&code, &all, 0, 0, 1, 0, 1970, -MINS_PER_DAY), -1);
+  EXPECT_EQ(wantdate(&code, &all, 0, 1, 1, 0, 1970, -MINS_PER_DAY), 1);
+  EXPECT_EQ(code, 1u);
+  EXPECT_EQ(wantunixtime(&code, &all, 59, -MINS_PER_DAY), -1);
+  EXPECT_EQ(wantunixtime(&code, &all, 60, -MINS_PER_DAY), 1);
+  EXPECT_EQ(code, 1u);
   EXPECT_EQ(wantunixtime(&code, &all, 0, 0), 1);
   EXPECT_EQ(code, 1440u);
   EXPECT_EQ(wantunixtime(&code, &all, 1117800000, -30), 1);
