@@ -525,7 +525,8 @@ bytes_:
   if (p >= bell)
     goto slow;
   *end = '\0';
-  if ((t = readbytes(p, (double *)s->target)) == nullptr)
+  // Digits up to the block end may go on past it: the parser refills.
+  if ((t = readbytes(p, (double *)s->target)) == nullptr || t == end)
     goto slow;
   p = t;
   goto *s->after;

@@ -387,27 +387,45 @@ int parseam(Logfile *, void *target, int) {
   return 1;
 }
 
+/* A number field whose digits run up to the block end may go on in data
+** not yet read (leading zeros, or a byte count longer than the bytes kept
+** past the bell): the record moves to the block start and the block is
+** refilled. True when that brought more of the field, so that it is read
+** again from its start; the line then reads as it would anywhere else in
+** the file. */
+static bool fieldgrew(Logfile *lf, const char *p) {
+  if (p != block_end)
+    return false;
+  ptrdiff_t had = block_end - pos;
+  shunt(lf);
+  return block_end - pos > had;
+}
+
 /* Digits at pos, failing when a further digit follows a value already
 ** above `limit`; advances pos on success. */
-static bool boundednum(unsigned long long limit, unsigned long long *v) {
-  *block_end = '\0';
-  char *p = pos;
-  if (!isdig(*p))
-    return false;
-  unsigned long long n = 0;
-  while (isdig(*p)) {
-    if (n > limit)
+static bool boundednum(Logfile *lf, unsigned long long limit, unsigned long long *v) {
+  char *p;
+  unsigned long long n;
+  do {
+    *block_end = '\0';
+    p = pos;
+    if (!isdig(*p))
       return false;
-    n = n * 10 + (unsigned long long)(*p++ - '0');
-  }
+    n = 0;
+    while (isdig(*p)) {
+      if (n > limit)
+        return false;
+      n = n * 10 + (unsigned long long)(*p++ - '0');
+    }
+  } while (fieldgrew(lf, p));
   *v = n;
   pos = p;
   return true;
 }
 
 /* %U %T: a whole number, at most 2147483639. */
-int parseunixtime(Logfile *, void *target, int) {
-  return boundednum(214748363ULL, (unsigned long long *)target);
+int parseunixtime(Logfile *lf, void *target, int) {
+  return boundednum(lf, 214748363ULL, (unsigned long long *)target);
 }
 
 /* ---- numbers ---- */
@@ -423,23 +441,36 @@ int parsescode(Logfile *, void *target, int) {
 }
 
 /* %b: a byte count of any size; a lone '-' gives 0. */
-int parseudint(Logfile *, void *target, int) {
-  *block_end = '\0';
-  char *p = readbytes(pos, (double *)target);
-  if (p == nullptr)
-    return 0;
+int parseudint(Logfile *lf, void *target, int) {
+  char *p;
+  do {
+    *block_end = '\0';
+    p = readbytes(pos, (double *)target);
+    if (p == nullptr)
+      return 0;
+  } while (fieldgrew(lf, p));
   pos = p;
   return 1;
 }
 
 /* %t: seconds with an optional decimal part, stored as milliseconds; four
 ** or more digits of seconds are capped at 1000 seconds. */
-int parseproctime(Logfile *, void *target, int) {
-  *block_end = '\0';
-  char *p = pos;
-  int n = 0;
-  while (isdig(p[n]))
-    n++;
+int parseproctime(Logfile *lf, void *target, int) {
+  char *p;
+  int n;
+  for (;;) {  // the whole field first: digits, and any decimal part
+    *block_end = '\0';
+    p = pos;
+    n = 0;
+    while (isdig(p[n]))
+      n++;
+    const char *q = p + n;
+    if (*q == '.')
+      for (q++; isdig(*q); q++) {
+      }
+    if (!fieldgrew(lf, q))
+      break;
+  }
   unsigned long long ms = 0;
   bool any = n > 0;
   if (n >= 4) {
@@ -472,9 +503,9 @@ int parseproctime(Logfile *, void *target, int) {
 }
 
 /* %D: microseconds, stored as whole milliseconds. */
-int parseproctimeu(Logfile *, void *target, int) {
+int parseproctimeu(Logfile *lf, void *target, int) {
   unsigned long long v;
-  if (!boundednum(429496728ULL, &v))
+  if (!boundednum(lf, 429496728ULL, &v))
     return 0;
   *(unsigned long long *)target = v / 1000;
   return 1;

@@ -1,6 +1,7 @@
 // End-to-end tests of logfile input: every way of opening a logfile with
 // its opening and closing lines, corrupt-line markers, and awkward files.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -126,6 +127,52 @@ TEST_F(Input, AwkwardFiles) {
         << c.name << "\n" << r.err;
     EXPECT_NE(r.err.find("S: Corrupt lines: " + std::to_string(c.corrupt) + "\n"), std::string::npos)
         << c.name << "\n" << r.err;
+  }
+}
+
+// A number field longer than the bytes kept past the refill mark (leading
+// zeros, a byte count of forty digits) that reaches the end of the block
+// goes on in the next refill: wherever the block ends in it, the line
+// reads as it does at the start of a file of its own.
+TEST_F(Input, LongNumbersAcrossTheBlockEnd) {
+  const std::string req = "1.2.3.4 - - [01/Jan/2003:00:00:10 +0000] \"GET /q.html HTTP/1.0\" 200 ";
+  const std::string clf = "(%S %j %u [%d/%M/%Y:%h:%n:%j %j] \"%r\" %c %b";
+  const std::string nines(40, '9'), zeros(40, '0');
+  struct Case {
+    std::string name, format, before, field, after;
+  } cases[] = {
+      {"%b", clf + " \"%f\" \"%B\")", req, nines, " \"-\" \"x\""},
+      {"%b zeros", clf + " \"%f\" \"%B\")", req, zeros + "5", " \"-\" \"x\""},
+      {"%b short format", "(%S \"%r\" %c %b \"%B\")", "1.2.3.4 \"GET /q.html HTTP/1.0\" 200 ", nines, " \"x\""},
+      {"%t", clf + " %t)", req + "5 ", zeros + "1.5", ""},
+      {"%T", clf + " %T)", req + "5 ", zeros + "15", ""},
+      {"%D", clf + " %D)", req + "5 ", zeros + "15000", ""},
+      {"%U", "(%U %S \"%r\" %c %b)", "", zeros + "1790000000", " 1.2.3.4 \"/q\" 200 5"},
+  };
+  for (auto &c : cases) {
+    std::string rec = c.before + c.field + c.after + "\n";
+    size_t at = rec.find("/q") + 2;
+    // The field starts 45, 31, 29 and 10 bytes before the end of the first
+    // block, after a line like it whose file name fills the rest.
+    for (int back : {45, 31, 29, 10}) {
+      std::string fill = rec.substr(0, at) + std::string(32768 - back - c.before.size() - rec.size(), 'y') + rec.substr(at);
+      write("fill.log", fill);
+      write("rec.log", rec);
+      write("both.log", fill + rec);
+      std::remove(path("one.cache").c_str());
+      std::remove(path("two.cache").c_str());
+      const std::vector<std::string> common = {"-G", "-CLOGFORMAT " + c.format, "-COUTPUT NONE", "+VS"};
+      std::vector<std::string> one = common, two = common;
+      one.insert(one.end(), {"-CCACHEOUTFILE one.cache", "both.log"});
+      two.insert(two.end(), {"-CCACHEOUTFILE two.cache", "fill.log", "rec.log"});
+      RunResult r = run(one, o);
+      ASSERT_EQ(r.status, 0) << c.name;
+      EXPECT_NE(r.err.find("S: Successful requests: 2\n"), std::string::npos) << c.name << " " << back << "\n" << r.err;
+      ASSERT_EQ(run(two, o).status, 0) << c.name;
+      std::string a = read("one.cache"), b = read("two.cache");
+      EXPECT_NE(a.find("/q"), std::string::npos) << c.name;
+      EXPECT_EQ(a.substr(a.find('\n')), b.substr(b.find('\n'))) << c.name << " " << back;
+    }
   }
 }
 
