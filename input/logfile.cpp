@@ -153,13 +153,39 @@ static void clearcounters(Logfile *lf) {
   lf->bytes = lf->bytes7 = 0;
 }
 
-// Open the archive's current member: false when there is none to open.
-static bool opencurrentmember(Logfile *lf, char *member, size_t size) {
+// The name a zip member goes by: archive:member.
+static char *zipmembername(const char *archive, const char *member) {
+  size_t n = strlen(archive);
+  char *name = (char *)xmalloc(n + strlen(member) + 2);
+  memcpy(name, archive, n);
+  name[n] = ':';
+  strcpy(name + n + 1, member);
+  return name;
+}
+
+/* Open the first member of the archive, from its current one on, that can
+** be read: false when none is left. Only stored and deflated members are
+** read: minizip opens a bzip2 member in raw mode, handing out its
+** compressed bytes unchecked by its CRC, refuses other methods (LZMA...),
+** and hands out an encrypted member's bytes still encrypted. A member that
+** is not read, or that does not open (its local header does not fit the
+** central directory), is skipped with a warning, and the next is tried. */
+static bool openreadablemember(Logfile *lf, char *member, size_t size, const char *kind) {
   unzFile z = (unzFile)lf->file;
-  unz_file_info info;
-  member[size - 1] = '\0';  // a name that fills the buffer is not terminated
-  return unzGetCurrentFileInfo(z, &info, member, (uLong)(size - 1), nullptr, 0, nullptr, 0) == UNZ_OK &&
-         unzOpenCurrentFile(z) == UNZ_OK;
+  do {
+    unz_file_info info;
+    member[size - 1] = '\0';  // a name that fills the buffer is not terminated
+    if (unzGetCurrentFileInfo(z, &info, member, (uLong)(size - 1), nullptr, 0, nullptr, 0) != UNZ_OK)
+      return false;
+    bool readable = (info.compression_method == 0 || info.compression_method == Z_DEFLATED) &&
+                    (info.flag & 1) == 0;
+    if (readable && unzOpenCurrentFile(z) == UNZ_OK)
+      return true;
+    char *name = zipmembername(lf->name, member);
+    warn('F', 1, "Failed to open %s %s: ignoring it", kind, name);
+    free(name);
+  } while (unzGoToNextFile(z) == UNZ_OK);
+  return false;
 }
 
 // The open member becomes a logfile of its own, named archive:member; a
@@ -169,12 +195,7 @@ static void takezipmember(Logfile *lf, const char *member, const char *kind) {
   *rest = *lf;
   rest->type = LF_ZIP;
   lf->next = rest;
-  size_t n = strlen(lf->name);
-  char *name = (char *)xmalloc(n + strlen(member) + 2);
-  memcpy(name, lf->name, n);
-  name[n] = ':';
-  strcpy(name + n + 1, member);
-  lf->name = name;
+  lf->name = zipmembername(lf->name, member);
   lf->type = LF_ZIPMEMBER;
   debug('F', "Opening %s as zipped %s", lf->name, kind);
   block_reset();
@@ -217,7 +238,7 @@ bool my_lfopen(Logfile *lf, const char *kind) {
   lf->damaged = false;
   char member[4096];
   if (lf->type == LF_ZIP) {
-    if (unzGoToNextFile((unzFile)lf->file) != UNZ_OK || !opencurrentmember(lf, member, sizeof(member)))
+    if (unzGoToNextFile((unzFile)lf->file) != UNZ_OK || !openreadablemember(lf, member, sizeof(member), kind))
       return false;
     takezipmember(lf, member, kind);
     return true;
@@ -275,7 +296,7 @@ bool my_lfopen(Logfile *lf, const char *kind) {
     fclose(f);
     unzFile z = unzOpen(lf->name);
     lf->file = z;
-    if (z == nullptr || unzGoToFirstFile(z) != UNZ_OK || !opencurrentmember(lf, member, sizeof(member))) {
+    if (z == nullptr || unzGoToFirstFile(z) != UNZ_OK) {
       if (z != nullptr)
         unzClose(z);
       lf->file = nullptr;
@@ -283,6 +304,11 @@ bool my_lfopen(Logfile *lf, const char *kind) {
       return false;
     }
     debug('F', "Opening %s as zip file", lf->name);
+    /* With no member that can be read, the node stays the open archive,
+    ** which closing then closes as the copy after the last member would be. */
+    lf->type = LF_ZIP;
+    if (!openreadablemember(lf, member, sizeof(member), kind))
+      return false;
     takezipmember(lf, member, kind);
     return true;
   } else {

@@ -199,6 +199,27 @@ TEST_F(CacheRun, DamagedCompressedCacheIsReadAsFarAsItGoesAndSaysSo) {
   EXPECT_LT(half.size(), c1.size());
 }
 
+/* A member of a zipped cache file that cannot be read (compressed by bzip2,
+** which is not read inside a zip archive) is skipped with a warning, and the
+** cache files after it in the archive are still read: the cache written is
+** the one the good members give read plain. */
+TEST_F(CacheRun, UnreadableZipMemberIsSkipped) {
+  write("a.log", sample(0, 6000));
+  write("b.log", sample(6000, 4000));
+  ASSERT_EQ(cacherun({"a.log"}, {}, "c1").status, 0);
+  ASSERT_EQ(cacherun({"b.log"}, {}, "c2").status, 0);
+  ASSERT_EQ(cacherun({}, {"c1", "c2"}, "want").status, 0);
+  sh("cp c1 bad && zip -q mixed.zip c1 && zip -q -Z bzip2 mixed.zip bad && zip -q mixed.zip c2");
+  RunResult r = cacherun({}, {"mixed.zip"}, "got");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read("got"), read("want"));
+  std::string warning = "Warning F: Failed to open cache file " + path("mixed.zip") + ":bad: ignoring it";
+  std::string e = flat(r.err);
+  EXPECT_TRUE(e.find(warning + "\n") != std::string::npos ||
+              e.find(warning + " (For help") != std::string::npos)
+      << r.err;
+}
+
 // Names a few kilobytes long (a referrer with its query, a long path) are
 // written whole and read back whole.
 TEST_F(CacheRun, LongNamesAndNamesWithTabsSurviveTheRoundTrip) {

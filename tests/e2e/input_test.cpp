@@ -216,6 +216,104 @@ TEST_F(Input, MagicBytesAndDamage) {
   EXPECT_EQ(err.find("Problems uncompressing logfile " + d + "fake.zip"), std::string::npos);
 }
 
+/* A zip member that cannot be read (compressed by a method other than store
+** or deflate, encrypted, or with a damaged local header) is skipped with a
+** warning naming it, and the walk goes on: the other members are read as
+** their plain files are, each closed with its own counts, and the archive is
+** closed after them. A directory entry and an empty member read as empty
+** files. */
+TEST_F(Input, UnreadableZipMembersAreSkipped) {
+  write("a.log", lines(0, 3) + line(3, 404) + "not a log line\n");
+  write("b.log", lines(20, 4));
+  write("c.log", lines(10, 5));
+  write("empty.log", "");
+  sh("mkdir d");
+  std::string d = dir + "/";
+  // What each file gives when read plain; a directory entry gives what an
+  // empty file gives.
+  write("tallix.cfg", "LOGFORMAT COMBINED\nLOGFILE a.log,b.log,c.log,empty.log\n");
+  std::string plain = filelines(run({"+VFS"}, o).err);
+  auto summary = [&](const std::string &file) {
+    std::string closed = "F: Closing logfile " + d + file + "\n";
+    size_t at = plain.find(closed);
+    if (at == std::string::npos)
+      return "(no summary of " + file + ")\n";
+    at += closed.size();
+    size_t end = at;
+    while (plain.compare(end, 3, "S: ") == 0)
+      end = plain.find('\n', end) + 1;
+    return plain.substr(at, end - at);
+  };
+  enum How { DEFLATE, BZIP2, LZMA, ENCRYPTED, BADHEADER };
+  struct Member {
+    const char *file;
+    How how;
+  };
+  struct Case {
+    const char *name;
+    std::vector<Member> members;
+  } cases[] = {
+      {"bzip2 in the middle", {{"a.log", DEFLATE}, {"b.log", BZIP2}, {"c.log", DEFLATE}}},
+      {"bzip2 first", {{"b.log", BZIP2}, {"a.log", DEFLATE}, {"c.log", DEFLATE}}},
+      {"LZMA in the middle", {{"a.log", DEFLATE}, {"b.log", LZMA}, {"c.log", DEFLATE}}},
+      {"encrypted in the middle", {{"a.log", DEFLATE}, {"b.log", ENCRYPTED}, {"c.log", DEFLATE}}},
+      {"damaged header first", {{"b.log", BADHEADER}, {"a.log", DEFLATE}, {"c.log", DEFLATE}}},
+      {"none readable", {{"b.log", BZIP2}, {"a.log", LZMA}}},
+      {"directory and empty member",
+       {{"a.log", DEFLATE}, {"d", DEFLATE}, {"empty.log", DEFLATE}, {"c.log", DEFLATE}}},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    std::string z = "z" + std::to_string(n++) + ".zip";
+    std::string want = "F: Opening " + d + z + " as zip file\n";
+    for (const Member &m : c.members) {
+      const char *flags = m.how == BZIP2 ? "-Z bzip2 " : m.how == ENCRYPTED ? "-0 -P secret " : "";
+      sh(std::string("zip -q ") + flags + z + " " + m.file);
+      std::string member = d + z + ":" + m.file + (std::string(m.file) == "d" ? "/" : "");
+      if (m.how == DEFLATE)
+        want += "F: Opening " + member + " as zipped logfile\nF: Closing logfile " + member + "\n" +
+                summary(std::string(m.file) == "d" ? "empty.log" : m.file);
+      else
+        want += "tallix: Warning F: Failed to open logfile " + member + ": ignoring it\n";
+    }
+    want += "F: Closing zip file " + d + z + "\n";
+    // A method that minizip does not know, or a local header that does not
+    // match the central directory: the member's headers are changed by hand.
+    std::string bytes = read(z);
+    auto u16 = [&](size_t at) {
+      return (size_t)(unsigned char)bytes[at] | (size_t)(unsigned char)bytes[at + 1] << 8;
+    };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    size_t eocd = bytes.size() - 22;  // the archive has no comment
+    ASSERT_EQ(bytes.compare(eocd, 4, "PK\5\6"), 0) << c.name;
+    size_t cd = u32(eocd + 16);
+    for (const Member &m : c.members) {
+      size_t local = u32(cd + 42);
+      if (m.how == LZMA)
+        bytes[cd + 10] = bytes[local + 8] = 14;
+      else if (m.how == BADHEADER)  // says stored where the directory says deflated
+        bytes[local + 8] = 0;
+      cd += 46 + u16(cd + 28) + u16(cd + 30) + u16(cd + 32);
+    }
+    write(z, bytes);
+    write("tallix.cfg", "LOGFORMAT COMBINED\nLOGFILE " + z + "\n");
+    RunResult r = run({"+VFS"}, o);
+    EXPECT_EQ(r.status, 0) << c.name;
+    // The diagnostics about the files, warnings joined into one line each.
+    std::string err = r.err;
+    for (size_t at; (at = err.find("\n  ")) != std::string::npos;)
+      err.replace(at, 3, " ");
+    std::string help = " (For help on all errors and warnings, see docs/errors.html)";
+    if (size_t at = err.find(help); at != std::string::npos)
+      err.erase(at, help.size());
+    std::istringstream in(err);
+    std::string got;
+    for (std::string l; std::getline(in, l);)
+      got += l.rfind("tallix: Warning F: ", 0) == 0 ? l + "\n" : filelines(l + "\n");
+    EXPECT_EQ(got, want) << c.name;
+  }
+}
+
 // Standard input named twice is read once.
 TEST_F(Input, StdinTwice) {
   write("tallix.cfg", "LOGFORMAT COMBINED\n");
