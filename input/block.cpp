@@ -5,7 +5,9 @@
 #include <unzip.h>
 #include <zlib.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "input/fieldscan.h"
@@ -19,7 +21,6 @@ bool termchar[256] = {true, false, false, false, false, false, false, false, fal
                       true, false, false, true};
 
 static bool ateof;           // the stream has delivered its last byte
-static bool bzlater;         // a bzip2 stream after the first was opened and has given nothing yet
 static unsigned char lastbyte;  // last byte delivered from this stream
 
 // The held record: in the block at held_start, or (held_start null) in
@@ -31,60 +32,156 @@ static char heldcopy[HELDMAX];
 void block_reset(void) {
   ateof = false;
   lastbyte = '\n';
-  bzlater = false;
 }
 
-// Read from a bzip2 stream until `length` bytes or the end of the data.
-// A file may hold several streams one after another (parallel compressors
-// write them so): at the end of each, the next is opened on the bytes left.
-// A damaged stream ends the data and marks the file damaged; bytes after
-// the last stream that are no stream at all are ignored, as bzip2 itself
-// ignores them.
-static long bzreadall(Logfile *lf, char *at, size_t length) {
-  long total = 0;
-  while (total < (long)length && lf->bzfile != nullptr) {
-    int err;
-    int n = BZ2_bzRead(&err, (BZFILE *)lf->bzfile, at + total, (int)(length - total));
-    if (err == BZ_OK) {
-      total += n;
-      bzlater = false;
-      continue;
-    }
-    if (err != BZ_STREAM_END) {  // nothing more can be read from this file
-      if (!(err == BZ_DATA_ERROR_MAGIC && bzlater))
+/* ---- compressed streams ----
+** A gzip or bzip2 file is decompressed here from our own reads of it, not
+** through the libraries' file readers: those drop what they had already
+** decompressed in a call that meets damaged data (zlib's gzread up to the
+** whole of its buffers, BZ2_bzRead what it wrote in that call), while the
+** low-level decompressors say how much they put out whatever they return.
+** So damaged or cut-short data ends the file's data and marks it damaged,
+** and everything decompressed before the damage is read. */
+#define ZINBUF (128 * 1024)  // compressed bytes read from the file at a time
+
+struct Zstream {
+  unsigned char type;  // LF_GZIP or LF_BZIP2
+  FILE *f;
+  z_stream gz;
+  bz_stream bz;
+  bool live;     // bz holds a decompressor (gz always does)
+  bool between;  // a gzip member or bzip2 stream has ended and no other has begun
+  bool ended;    // nothing more is to be read
+  int streams;   // bzip2 streams begun
+  unsigned char *next;  // the compressed bytes not yet decompressed
+  size_t avail;
+  unsigned char in[ZINBUF];
+};
+
+void *zstream_open(FILE *f, unsigned char type) {
+  Zstream *s = (Zstream *)xmalloc(sizeof(Zstream));
+  memset(s, 0, offsetof(Zstream, in));
+  s->type = type;
+  s->f = f;
+  s->next = s->in;
+  if (type == LF_GZIP) {
+    s->live = inflateInit2(&s->gz, 16 + MAX_WBITS) == Z_OK;  // a gzip header is required
+  } else {
+    s->live = BZ2_bzDecompressInit(&s->bz, 0, 0) == BZ_OK;
+    s->streams = 1;
+  }
+  if (!s->live) {
+    free(s);
+    return nullptr;
+  }
+  return s;
+}
+
+void zstream_close(void *zs) {
+  Zstream *s = (Zstream *)zs;
+  if (s == nullptr)
+    return;
+  if (s->type == LF_GZIP)
+    inflateEnd(&s->gz);
+  else if (s->live)
+    BZ2_bzDecompressEnd(&s->bz);
+  free(s);
+}
+
+// Have at least `need` compressed bytes at s->next, reading more from the
+// file when fewer are left; false when the file ends first (after a read
+// error, which marks it damaged).
+static bool zinput(Logfile *lf, Zstream *s, size_t need) {
+  if (s->avail >= need)
+    return true;
+  memmove(s->in, s->next, s->avail);
+  s->next = s->in;
+  size_t n = fread(s->in + s->avail, 1, ZINBUF - s->avail, s->f);
+  if (n == 0 && ferror(s->f))
+    lf->damaged = true;
+  s->avail += n;
+  return s->avail >= need;
+}
+
+/* Decompress up to `length` bytes of a gzip file into `at`. A file of
+** several members is read whole; bytes after the last member that do not
+** start another are ignored, as gzip and zlib ignore them (trailing zeros,
+** for one). */
+static size_t gzreadsome(Logfile *lf, Zstream *s, char *at, size_t length) {
+  z_stream *z = &s->gz;
+  z->next_out = (Bytef *)at;
+  z->avail_out = (uInt)length;
+  while (z->avail_out > 0 && !s->ended) {
+    if (!zinput(lf, s, s->between ? 2 : 1)) {
+      if (!s->between)  // cut short
         lf->damaged = true;
-      BZ2_bzReadClose(&err, (BZFILE *)lf->bzfile);
-      lf->bzfile = nullptr;
+      s->ended = true;
       break;
     }
-    bzlater = false;
-    total += n;
-    void *unused;
-    int nunused = 0;
-    char rest[BZ_MAX_UNUSED];
-    BZ2_bzReadGetUnused(&err, (BZFILE *)lf->bzfile, &unused, &nunused);
-    if (err != BZ_OK)
-      nunused = 0;
-    memcpy(rest, unused, (size_t)nunused);
-    BZ2_bzReadClose(&err, (BZFILE *)lf->bzfile);
-    lf->bzfile = nullptr;
-    FILE *f = (FILE *)lf->file;
-    if (nunused == 0) {
-      int c = getc(f);
-      if (c == EOF)
+    if (s->between) {
+      if (s->next[0] != 0x1F || s->next[1] != 0x8B) {
+        s->ended = true;
         break;
-      ungetc(c, f);
+      }
+      inflateReset(z);
+      s->between = false;
     }
-    lf->bzfile = BZ2_bzReadOpen(&err, f, 0, 0, rest, nunused);
-    if (err != BZ_OK) {
-      BZ2_bzReadClose(&err, (BZFILE *)lf->bzfile);
-      lf->bzfile = nullptr;
+    z->next_in = s->next;
+    z->avail_in = (uInt)s->avail;
+    int rc = inflate(z, Z_NO_FLUSH);
+    s->next = (unsigned char *)z->next_in;
+    s->avail = z->avail_in;
+    if (rc == Z_STREAM_END) {
+      s->between = true;
+    } else if (rc != Z_OK) {  // damaged data: what came out before it stays
       lf->damaged = true;
-    } else {
-      bzlater = true;
+      s->ended = true;
     }
   }
-  return total;
+  return length - z->avail_out;
+}
+
+/* Decompress up to `length` bytes of a bzip2 file into `at`. A file may
+** hold several streams one after another (parallel compressors write them
+** so): at the end of each, the next is started on the bytes left. Bytes
+** after the last stream that are no stream at all are ignored, as bzip2
+** itself ignores them. */
+static size_t bzreadsome(Logfile *lf, Zstream *s, char *at, size_t length) {
+  bz_stream *b = &s->bz;
+  b->next_out = at;
+  b->avail_out = (unsigned)length;
+  while (b->avail_out > 0 && !s->ended) {
+    if (!zinput(lf, s, 1)) {
+      if (!s->between)  // cut short
+        lf->damaged = true;
+      s->ended = true;
+      break;
+    }
+    if (s->between) {
+      BZ2_bzDecompressEnd(b);
+      s->live = BZ2_bzDecompressInit(b, 0, 0) == BZ_OK;
+      if (!s->live) {
+        lf->damaged = true;
+        s->ended = true;
+        break;
+      }
+      s->between = false;
+      s->streams++;
+    }
+    b->next_in = (char *)s->next;
+    b->avail_in = (unsigned)s->avail;
+    int rc = BZ2_bzDecompress(b);
+    s->next = (unsigned char *)b->next_in;
+    s->avail = b->avail_in;
+    if (rc == BZ_STREAM_END) {
+      s->between = true;
+    } else if (rc != BZ_OK) {  // what came out before the damage stays
+      if (!(rc == BZ_DATA_ERROR_MAGIC && s->streams > 1))
+        lf->damaged = true;
+      s->ended = true;
+    }
+  }
+  return length - b->avail_out;
 }
 
 // Read up to `length` bytes from the logfile's stream into the block at
@@ -100,22 +197,16 @@ int getmoredata(Logfile *lf, char *at, size_t length) {
       if (count < (long)length && lf->type == LF_NORMAL && ferror((FILE *)lf->file))
         lf->damaged = true;
       break;
-    case LF_GZIP: {
-      count = gzread((gzFile)lf->file, at, (unsigned)length);
-      int err = Z_OK;
-      if (count <= 0)  // cut short ("unexpected end of file") or damaged
-        gzerror((gzFile)lf->file, &err);
-      if (count < 0 || err != Z_OK)
-        lf->damaged = true;
+    case LF_GZIP:
+      count = (long)gzreadsome(lf, (Zstream *)lf->zstream, at, length);
       break;
-    }
     case LF_ZIPMEMBER:
       count = unzReadCurrentFile((unzFile)lf->file, at, (unsigned)length);
       if (count < 0)
         lf->damaged = true;
       break;
     case LF_BZIP2:
-      count = bzreadall(lf, at, length);
+      count = (long)bzreadsome(lf, (Zstream *)lf->zstream, at, length);
       break;
     default:
       break;

@@ -77,8 +77,8 @@ int strtomonth(const char *text);
 /* ---- logfile and cache-file lists ---- */
 struct Logfile {
   char *name;
-  void *file;         // FILE *, gzFile or unzFile, by type
-  void *bzfile;       // BZFILE * when type is LF_BZIP2
+  void *file;         // FILE * (the compressed file itself for gzip and bzip2) or unzFile, by type
+  void *zstream;      // the decompressor of a gzip or bzip2 file (see zstream_open)
   unsigned char type;
   bool damaged;       // a read error or damaged compressed data ended it early
   Logformat *format;
@@ -138,6 +138,15 @@ bool my_lfopen(Logfile *lf, const char *kind);
 // manager's) to the file's. loglist is null when a cache file is closed.
 void my_lfclose(Logfile *lf, Logfile *cachelist, Logfile *loglist, const char *kind,
                 unsigned long long *firsttime, unsigned long long *lasttime, Totals *totals);
+
+/* ---- compressed streams (block.cpp) ---- */
+// Set up the decompressor of a gzip (LF_GZIP) or bzip2 (LF_BZIP2) file
+// open as f, at its start, for getmoredata to read through; null when it
+// cannot be set up. It reads f itself, so every byte it puts out can be
+// counted, also when the data turns out to be damaged further on.
+void *zstream_open(FILE *f, unsigned char type);
+// Free a decompressor (the file stays open).
+void zstream_close(void *zs);
 
 /* ---- the record reader (block.cpp) ---- */
 #define BLOCKBELL 30  // refill when fewer bytes than this are left to read

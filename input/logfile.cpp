@@ -1,11 +1,9 @@
 // logfile.cpp: the logfile and cache-file lists (LOGFILE, CACHEFILE,
 // wildcards), opening them plain, piped or compressed, and closing them
 // with their statistics, the run totals and the overlap check.
-#include <bzlib.h>
 #include <glob.h>
 #include <sys/stat.h>
 #include <unzip.h>
-#include <zlib.h>
 
 #include <cstring>
 
@@ -269,27 +267,23 @@ bool my_lfopen(Logfile *lf, const char *kind) {
   size_t got = fread(magic, 1, 4, f);
   rewind(f);
   if (got >= 3 && memcmp(magic, bz2magic, 3) == 0) {
-    int err;
-    BZFILE *bz = BZ2_bzReadOpen(&err, f, 0, 0, nullptr, 0);
-    if (err != BZ_OK) {
-      BZ2_bzReadClose(&err, bz);
+    lf->zstream = zstream_open(f, LF_BZIP2);
+    if (lf->zstream == nullptr) {
       fclose(f);
       warn('F', 1, "Failed to open %s %s as bzip2 file: ignoring it", kind, lf->name);
       return false;
     }
     lf->file = f;
-    lf->bzfile = bz;
     lf->type = LF_BZIP2;
     debug('F', "Opening %s as bzip2'ed %s", lf->name, kind);
   } else if (got >= 2 && memcmp(magic, gzmagic, 2) == 0) {
-    fclose(f);
-    gzFile g = gzopen(lf->name, "rb");
-    if (g == nullptr) {
+    lf->zstream = zstream_open(f, LF_GZIP);
+    if (lf->zstream == nullptr) {
+      fclose(f);
       warn('F', 1, "Failed to open %s %s as gzip file: ignoring it", kind, lf->name);
       return false;
     }
-    gzbuffer(g, 128 * 1024);
-    lf->file = g;
+    lf->file = f;
     lf->type = LF_GZIP;
     debug('F', "Opening %s as gzipped %s", lf->name, kind);
   } else if (got == 4 && memcmp(magic, zipmagic, 4) == 0) {
@@ -453,26 +447,21 @@ void my_lfclose(Logfile *lf, Logfile *cachelist, Logfile *loglist, const char *k
     break;
   }
   case LF_GZIP:
-    gzclose((gzFile)lf->file);
+  case LF_BZIP2:
+    zstream_close(lf->zstream);
+    fclose((FILE *)lf->file);
     break;
   case LF_ZIPMEMBER:
     // A member read to its end is checked against its CRC here.
     if (unzCloseCurrentFile((unzFile)lf->file) == UNZ_CRCERROR)
       trouble = true;
     break;
-  case LF_BZIP2: {
-    int err;
-    if (lf->bzfile != nullptr)
-      BZ2_bzReadClose(&err, (BZFILE *)lf->bzfile);
-    fclose((FILE *)lf->file);
-    break;
-  }
   default:
     break;
   }
   if (trouble)
     warn('F', 1, "Problems uncompressing %s %s", kind, lf->name);
   lf->file = nullptr;
-  lf->bzfile = nullptr;
+  lf->zstream = nullptr;
   lf->type = LF_NOTOPEN;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "e2e.h"
 
@@ -150,8 +151,10 @@ TEST_F(CacheRun, DaysMovedOffTheCalendarByAnOffsetSurviveTheRoundTrip) {
 
 /* A compressed cache file whose data is damaged or cut short is read as far
 ** as it goes, and the run says so: the cache it writes lacks what could not
-** be read. Bytes after the last bzip2 stream that are no stream are ignored
-** without a word, as bzip2 ignores them. */
+** be read, and keeps everything that came out before the damage (all of it
+** when only a checksum at the end is wrong). Bytes after the last bzip2
+** stream that are no stream are ignored without a word, as bzip2 ignores
+** them. */
 TEST_F(CacheRun, DamagedCompressedCacheIsReadAsFarAsItGoesAndSaysSo) {
   write("a.log", sample(0, 10000));
   ASSERT_EQ(cacherun({"a.log"}, {}, "c1").status, 0);
@@ -169,13 +172,23 @@ TEST_F(CacheRun, DamagedCompressedCacheIsReadAsFarAsItGoesAndSaysSo) {
     z[at + 1] = '2';
     write("badcrc.zip", z);
   }
+  // One byte changed in the checksum at the end: of the gzip trailer's CRC
+  // (8 bytes from the end), of the bzip2 stream's combined CRC.
+  for (auto [from, to, back] : {std::tuple{"c1.gz", "crc.gz", 8}, std::tuple{"c1.bz2", "crc.bz2", 3}}) {
+    std::string data = read(from);
+    ASSERT_GT(data.size(), (size_t)back);
+    data[data.size() - back] ^= (char)0xff;
+    write(to, data);
+  }
   struct Case {
     const char *file, *shown;  // the file, and its name in the warning
     bool damaged;
+    bool whole;  // every item of the cache came out before the damage
   } cases[] = {
-      {"half.gz", "half.gz", true},           {"notrailer.gz", "notrailer.gz", true},
-      {"secondcut.bz2", "secondcut.bz2", true}, {"badcrc.zip", "badcrc.zip:m", true},
-      {"newline.bz2", "newline.bz2", false},  {"garbage.bz2", "garbage.bz2", false},
+      {"half.gz", "half.gz", true, false},           {"notrailer.gz", "notrailer.gz", true, false},
+      {"secondcut.bz2", "secondcut.bz2", true, false}, {"badcrc.zip", "badcrc.zip:m", true, false},
+      {"crc.gz", "crc.gz", true, true},              {"crc.bz2", "crc.bz2", true, true},
+      {"newline.bz2", "newline.bz2", false, true},   {"garbage.bz2", "garbage.bz2", false, true},
   };
   for (const Case &c : cases) {
     std::string out = std::string("out-") + c.file;
@@ -190,6 +203,8 @@ TEST_F(CacheRun, DamagedCompressedCacheIsReadAsFarAsItGoesAndSaysSo) {
     EXPECT_EQ(warned, c.damaged) << c.file << "\n" << r.err;
     if (!c.damaged) {
       EXPECT_TRUE(nofilewarning(r.err)) << c.file << "\n" << r.err;
+    }
+    if (c.whole) {
       EXPECT_EQ(read(out), c1) << c.file;
     }
   }

@@ -1,9 +1,12 @@
 // End-to-end tests of logfile input: every way of opening a logfile with
 // its opening and closing lines, corrupt-line markers, and awkward files.
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <tuple>
 
 #include "e2e.h"
 
@@ -311,6 +314,81 @@ TEST_F(Input, UnreadableZipMembersAreSkipped) {
     for (std::string l; std::getline(in, l);)
       got += l.rfind("tallix: Warning F: ", 0) == 0 ? l + "\n" : filelines(l + "\n");
     EXPECT_EQ(got, want) << c.name;
+  }
+}
+
+// `first` and then `rest` as one gzip member, deflated with a full flush
+// between them so that the data of `rest` starts a block on a byte of its
+// own; that block's header is then made an invalid block type. The stream
+// is damaged in the middle, and all of `first` decompresses before it.
+static std::string gzipdamagedafter(const std::string &first, const std::string &rest) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out;
+  auto pump = [&](const std::string &in, int flush) {
+    z.next_in = (Bytef *)in.data();
+    z.avail_in = (uInt)in.size();
+    char buf[65536];
+    do {
+      z.next_out = (Bytef *)buf;
+      z.avail_out = sizeof(buf);
+      deflate(&z, flush);
+      out.append(buf, sizeof(buf) - z.avail_out);
+    } while (z.avail_out == 0);
+  };
+  pump(first, Z_FULL_FLUSH);
+  size_t at = out.size();
+  pump(rest, Z_FINISH);
+  deflateEnd(&z);
+  out[at] = (char)(out[at] | 0x06);  // block type 3, which does not exist
+  return out;
+}
+
+/* Damaged compressed data ends the file's data where the decompressor finds
+** the damage, and says so when the file is closed; every line that came out
+** before the damage counts, also those decompressed in the same read as the
+** damage. Gzip members one after another are read whole, and bytes after
+** the last member that start no other are ignored without a word. */
+TEST_F(Input, CompressedDataCountsAllThatDecompresses) {
+  const int n = 3000;
+  write("a.log", lines(0, n));
+  sh("gzip -c a.log > a.gz && bzip2 -c a.log > a.bz2 && cat a.gz a.gz > two.gz && "
+     "{ cat a.gz; head -c 1000 /dev/zero; } > zeros.gz && { cat a.gz; echo not gzip; } > garbage.gz");
+  // One byte changed: of the gzip trailer's CRC (8 bytes from the end), of
+  // the bzip2 stream's combined CRC (in its last bytes).
+  for (auto [from, to, back] : {std::tuple{"a.gz", "crc.gz", 8}, std::tuple{"a.bz2", "crc.bz2", 3}}) {
+    std::string data = read(from);
+    ASSERT_GT(data.size(), (size_t)back);
+    data[data.size() - back] ^= (char)0xff;
+    write(to, data);
+  }
+  write("mid.gz", gzipdamagedafter(lines(0, n / 2), lines(n / 2, n - n / 2)));
+  struct {
+    const char *file, *opened;
+    int lines;  // the lines before any damage
+    bool damaged;
+  } cases[] = {
+      {"crc.gz", " as gzipped logfile\n", n, true},      {"crc.bz2", " as bzip2'ed logfile\n", n, true},
+      {"mid.gz", " as gzipped logfile\n", n / 2, true},  {"two.gz", " as gzipped logfile\n", 2 * n, false},
+      {"zeros.gz", " as gzipped logfile\n", n, false},   {"garbage.gz", " as gzipped logfile\n", n, false},
+  };
+  write("tallix.cfg", "LOGFORMAT COMBINED\nLOGFILE crc.gz,crc.bz2,mid.gz,two.gz,zeros.gz,garbage.gz\n");
+  RunResult r = run({"+VFS"}, o);
+  EXPECT_EQ(r.status, 0);
+  std::string d = dir + "/", err = r.err;
+  for (size_t at; (at = err.find("\n  ")) != std::string::npos;)
+    err.replace(at, 3, " ");
+  for (const auto &c : cases) {
+    std::string name = d + c.file;
+    EXPECT_NE(err.find("F: Opening " + name + c.opened + closing(name, c.lines)), std::string::npos)
+        << c.file << "\n" << err;
+    if (c.damaged) {
+      EXPECT_NE(err.find("\ntallix: Warning F: Problems uncompressing logfile " + name + "\n"), std::string::npos)
+          << c.file << "\n" << err;
+    } else {
+      EXPECT_EQ(err.find("Warning F: Problems uncompressing logfile " + name), std::string::npos)
+          << c.file << "\n" << err;
+    }
   }
 }
 
