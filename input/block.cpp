@@ -29,9 +29,18 @@ static char *held_start;
 static size_t held_len;
 static char heldcopy[HELDMAX];
 
+static unsigned char unread[4];  // the stream's first bytes, to be read again
+static size_t nunread;
+
 void block_reset(void) {
   ateof = false;
   lastbyte = '\n';
+  nunread = 0;
+}
+
+void block_unread(const unsigned char *bytes, size_t n) {
+  nunread = n < sizeof(unread) ? n : sizeof(unread);
+  memcpy(unread, bytes, nunread);
 }
 
 /* ---- compressed streams ----
@@ -58,12 +67,16 @@ struct Zstream {
   unsigned char in[ZINBUF];
 };
 
-void *zstream_open(FILE *f, unsigned char type) {
+void *zstream_open(FILE *f, unsigned char type, const unsigned char *pre, size_t npre) {
   Zstream *s = (Zstream *)xmalloc(sizeof(Zstream));
   memset(s, 0, offsetof(Zstream, in));
   s->type = type;
   s->f = f;
   s->next = s->in;
+  if (npre > 0 && npre <= ZINBUF) {
+    memcpy(s->in, pre, npre);
+    s->avail = npre;
+  }
   if (type == LF_GZIP) {
     s->live = inflateInit2(&s->gz, 16 + MAX_WBITS) == Z_OK;  // a gzip header is required
   } else {
@@ -193,7 +206,14 @@ int getmoredata(Logfile *lf, char *at, size_t length) {
     switch (lf->type) {
     case LF_NORMAL:
     case LF_PIPE:  // a failing uncompressor shows in its exit status instead
-      count = (long)fread(at, 1, length, (FILE *)lf->file);
+      if (nunread > 0) {  // the first bytes of a stream that was not rewound
+        size_t k = nunread < length ? nunread : length;
+        memcpy(at, unread, k);
+        memmove(unread, unread + k, nunread - k);
+        nunread -= k;
+        count = (long)k;
+      }
+      count += (long)fread(at + count, 1, length - (size_t)count, (FILE *)lf->file);
       if (count < (long)length && lf->type == LF_NORMAL && ferror((FILE *)lf->file))
         lf->damaged = true;
       break;

@@ -263,11 +263,17 @@ bool my_lfopen(Logfile *lf, const char *kind) {
   bool ok;
   if (openuncompress(lf, kind, f, &ok))
     return ok;
+  /* The first bytes tell the kind of file. A file that cannot be rewound
+  ** to them (a FIFO, a process substitution, /dev/stdin) gets them back
+  ** through the reading instead, so that none of its data is lost. */
   unsigned char magic[4];
   size_t got = fread(magic, 1, 4, f);
-  rewind(f);
+  size_t pre = 0;
+  if (fseek(f, 0, SEEK_SET) != 0)
+    pre = got;
+  clearerr(f);
   if (got >= 3 && memcmp(magic, bz2magic, 3) == 0) {
-    lf->zstream = zstream_open(f, LF_BZIP2);
+    lf->zstream = zstream_open(f, LF_BZIP2, magic, pre);
     if (lf->zstream == nullptr) {
       fclose(f);
       warn('F', 1, "Failed to open %s %s as bzip2 file: ignoring it", kind, lf->name);
@@ -277,7 +283,7 @@ bool my_lfopen(Logfile *lf, const char *kind) {
     lf->type = LF_BZIP2;
     debug('F', "Opening %s as bzip2'ed %s", lf->name, kind);
   } else if (got >= 2 && memcmp(magic, gzmagic, 2) == 0) {
-    lf->zstream = zstream_open(f, LF_GZIP);
+    lf->zstream = zstream_open(f, LF_GZIP, magic, pre);
     if (lf->zstream == nullptr) {
       fclose(f);
       warn('F', 1, "Failed to open %s %s as gzip file: ignoring it", kind, lf->name);
@@ -311,6 +317,8 @@ bool my_lfopen(Logfile *lf, const char *kind) {
     debug('F', "Opening %s as %s", lf->name, kind);
   }
   block_reset();
+  if (lf->type == LF_NORMAL)
+    block_unread(magic, pre);
   return true;
 }
 

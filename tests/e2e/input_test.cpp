@@ -392,6 +392,28 @@ TEST_F(Input, CompressedDataCountsAllThatDecompresses) {
   }
 }
 
+// A logfile that cannot be rewound (a FIFO, as a process substitution
+// gives) loses none of the first bytes that were read to tell its kind:
+// plain, gzip and bzip2 data through a FIFO count as the file itself.
+TEST_F(Input, FifoLogfilesCountAsTheirFiles) {
+  write("a.log", lines(0, 40));
+  sh("gzip -c a.log > a.gz && bzip2 -c a.log > a.bz2");
+  for (const char *file : {"a.log", "a.gz", "a.bz2"}) {
+    std::remove(path("file.cache").c_str());
+    std::remove(path("fifo.cache").c_str());
+    std::remove(path("ff").c_str());
+    ASSERT_EQ(run({"-G", "-COUTPUT NONE", "-CCACHEOUTFILE file.cache", file}, o).status, 0) << file;
+    mkfifo("ff");
+    sh(std::string("(cat ") + file + " > ff &)");
+    RunResult r = run({"-G", "-COUTPUT NONE", "-CCACHEOUTFILE fifo.cache", "+VF", path("ff")}, o);
+    ASSERT_EQ(r.status, 0) << file;
+    EXPECT_EQ(r.err.find("Problems uncompressing"), std::string::npos) << file << "\n" << r.err;
+    std::string a = read("file.cache"), b = read("fifo.cache");
+    EXPECT_NE(a.find("10.0.0.0"), std::string::npos) << file;
+    EXPECT_EQ(a.substr(a.find('\n')), b.substr(b.find('\n'))) << file;
+  }
+}
+
 // Standard input named twice is read once.
 TEST_F(Input, StdinTwice) {
   write("tallix.cfg", "LOGFORMAT COMBINED\n");
