@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,6 +24,9 @@ unsigned int dnsgoodhrs = 0, dnsbadhrs = 0, dnstimeout = 0;
 FILE *dnsfilep = nullptr;
 FILE *dnslock = nullptr;
 Hashtable *dnstable = nullptr;
+// The output file's last line has no line end (a hand edit, or a write cut
+// short): the first record appended must start on a line of its own.
+static bool dnsunended = false;
 
 /* ---- the table of known addresses ----
 ** One Hashentry per address, from xmemman: `name` is the address, `aux`
@@ -73,6 +77,10 @@ static void dnsappend(const char *address, const char *result) {
     return;
   if (strlen(address) + (result != nullptr ? strlen(result) : 0) > MAXDNSRECORD)
     return;
+  if (dnsunended) {
+    putc('\n', dnsfilep);
+    dnsunended = false;
+  }
   if (result != nullptr)
     fprintf(dnsfilep, "%ld %s %s\n", (long)starttimeuxc, address, result);
   else
@@ -370,6 +378,22 @@ int nextdnsline(FILE *f, unsigned long *time, char **address, char **result) {
 
 /* ---- start and end of the run ---- */
 
+// Whether the file `name` has something in it that ends without a line end,
+// read through a descriptor of its own (the output stream only appends).
+static bool lastlineunended(const char *name) {
+  int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0)
+    return false;
+  bool unended = false;
+  struct stat st;
+  char c;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      pread(fd, &c, 1, st.st_size - 1) == 1)
+    unended = c != '\n' && c != '\r';  // the reader ends a line at either
+  close(fd);
+  return unended;
+}
+
 // Give up the lock: close it and delete the file, with the exit path's
 // messages. Signals are held meanwhile, so that their handler finds the
 // lock either still held or fully given up.
@@ -423,6 +447,7 @@ static void dnstakelock(void) {
     dnsrelease();
     return;
   }
+  dnsunended = lastlineunended(dnsfile);
   debug('F', "Opening %s as DNS output file", dnsfile);
 }
 
@@ -458,6 +483,7 @@ void dnsclose(void) {
   if (dnsfilep != nullptr) {
     fclose(dnsfilep);
     dnsfilep = nullptr;
+    dnsunended = false;
     debug('F', "Closing DNS output file %s", dnsfile);
   }
   dnsunlock();

@@ -273,6 +273,44 @@ TEST_F(Dns, WriteAppendsOutcomesUnderTheLock) {
   EXPECT_EQ(lookup("10.0.0.1"), "one.example");
 }
 
+// Appending to a file whose last line has no line end first ends that
+// line, so that both the old record and the new one read back whole.
+TEST_F(Dns, AppendEndsAnUnendedLastLine) {
+  const std::string old = std::to_string(NOW) + " 10.0.0.9 kept.example";
+  const std::string added = std::to_string(NOW) + " 10.0.0.1 one.example\n";
+  const std::pair<std::string, std::string> cases[] = {  // the file before, and after the run
+      {old, old + "\n" + added},
+      {old + "\n", old + "\n" + added},
+      {old + "\r", old + "\r" + added},  // a line end to the reader too
+      {"", added},
+  };
+  for (const auto &c : cases) {
+    spit(cache, c.first);
+    std::string before = wc->text();
+    dnstable = nullptr;
+    dnslevel = 3;
+    dnsinit();
+    ASSERT_NE(dnsfilep, nullptr);
+    EXPECT_EQ(slurp(cache), c.first);  // nothing written before a record is
+    if (!c.first.empty()) {
+      EXPECT_EQ(lookup("10.0.0.9"), "kept.example");
+    }
+    EXPECT_EQ(lookup("10.0.0.1"), "one.example");
+    dnsclose();
+    EXPECT_EQ(slurp(cache), c.second);
+    // The next run reads every record, with no complaint.
+    dnstable = nullptr;
+    dnslevel = 1;
+    dnsinit();
+    if (!c.first.empty()) {
+      EXPECT_EQ(lookup("10.0.0.9"), "kept.example");
+    }
+    EXPECT_EQ(lookup("10.0.0.1"), "one.example");
+    EXPECT_EQ(wc->text().find("Warning", before.size()), std::string::npos) << wc->text();
+    dnsclose();
+  }
+}
+
 TEST_F(Dns, WriteBacksOffWithoutTheLock) {
   struct Case {
     const char *what;
