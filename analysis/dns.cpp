@@ -58,6 +58,23 @@ static Hashentry *dnsentry(const char *address, bool *isnew) {
   return e;
 }
 
+// Take `address` out of the table, if it is there, so that it is not known
+// again: looked up afresh (LOOKUP, WRITE) or left numeric (READ).
+static void dnsforget(const char *address) {
+  if (dnstable == nullptr)
+    return;
+  unsigned long long h = namehash(address);
+  for (Hashentry **link = &dnstable->buckets[hashreduce(h, dnstable->size)]; *link != nullptr;
+       link = &(*link)->next) {
+    Hashentry *e = *link;
+    if (e->hash == h && strcmp(e->name, address) == 0) {
+      *link = e->next;  // the entry's memory stays in the pool till the end
+      dnstable->n--;
+      return;
+    }
+  }
+}
+
 /* ---- the cache output file ---- */
 
 // A field that can go into the cache file: not empty, and no space or
@@ -464,9 +481,17 @@ void dnsinit(void) {
     unsigned long t;
     char *address, *result;
     int rc;
+    // The address's last record in the file wins. One too far ahead is
+    // ignored; one out of date still supersedes what came before it, and
+    // leaves the address not known, so that an old name does not come back
+    // when the failure that replaced it expires.
     while ((rc = nextdnsline(f, &t, &address, &result)) != -1) {
-      if (rc == 1 && t <= now + MINS_PER_WEEK && t >= (strcmp(result, "*") == 0 ? bad : good))
+      if (rc != 1 || t > now + MINS_PER_WEEK)
+        continue;
+      if (t >= (strcmp(result, "*") == 0 ? bad : good))
         do_dns(address, result, dnslevel);
+      else
+        dnsforget(address);
     }
     my_fclose(f, dnsfile, "DNS input file");
   }

@@ -273,6 +273,47 @@ TEST_F(Dns, WriteAppendsOutcomesUnderTheLock) {
   EXPECT_EQ(lookup("10.0.0.1"), "one.example");
 }
 
+// The last record of an address decides, even when it is out of date: an
+// expired failure leaves the address to be looked up again (LOOKUP, WRITE) or
+// numeric (READ) rather than bringing back the name it replaced. Records
+// too far ahead are still ignored.
+TEST_F(Dns, LastRecordDecidesEvenWhenStale) {
+  struct Case {
+    const char *what;
+    long first, second;  // minutes before NOW (negative: after it)
+    const char *firstname, *secondname;
+    const char *read, *lookup;  // the name READ uses, and LOOKUP or WRITE
+  };
+  // Names last 100 hours, failures 10.
+  const Case cases[] = {
+      {"expired failure after a fresh name", 50 * 60, 20 * 60, "old.example", "*", "10.0.0.1",
+       "one.example"},
+      {"fresh failure after a fresh name", 50 * 60, 5 * 60, "old.example", "*", "10.0.0.1",
+       "10.0.0.1"},
+      {"fresh name after a fresh failure", 5 * 60, 60, "*", "new.example", "new.example",
+       "new.example"},
+      {"fresh name after an expired failure", 20 * 60, 60, "*", "new.example", "new.example",
+       "new.example"},
+      {"failure too far ahead after a fresh name", 50 * 60, -2 * 10080, "old.example", "*",
+       "old.example", "old.example"},
+  };
+  for (const Case &c : cases) {
+    for (unsigned char level : {1, 2, 3}) {
+      spit(cache, std::to_string((long)NOW - c.first) + " 10.0.0.1 " + c.firstname + "\n" +
+                      std::to_string((long)NOW - c.second) + " 10.0.0.1 " + c.secondname + "\n");
+      const std::string want = level == 1 ? c.read : c.lookup;
+      std::string before = wc->text();
+      dnstable = nullptr;
+      dnslevel = level;
+      dnsinit();
+      EXPECT_EQ(lookup("10.0.0.1"), want) << c.what << ", level " << (int)level;
+      bool asked = wc->text().find("Looking up 10.0.0.1:", before.size()) != std::string::npos;
+      EXPECT_EQ(asked, want == "one.example") << c.what << ", level " << (int)level;
+      dnsclose();
+    }
+  }
+}
+
 // Appending to a file whose last line has no line end first ends that
 // line, so that both the old record and the new one read back whole.
 TEST_F(Dns, AppendEndsAnUnendedLastLine) {
