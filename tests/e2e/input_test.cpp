@@ -404,7 +404,9 @@ TEST_F(Input, FifoLogfilesCountAsTheirFiles) {
     std::remove(path("ff").c_str());
     ASSERT_EQ(run({"-G", "-COUTPUT NONE", "-CCACHEOUTFILE file.cache", file}, o).status, 0) << file;
     mkfifo("ff");
-    sh(std::string("(cat ") + file + " > ff &)");
+    // The writer holds none of the test's output open: should the run not
+    // open the FIFO, the blocked writer cannot hold up the test runner.
+    sh(std::string("(cat ") + file + " > ff 2>/dev/null </dev/null &)");
     RunResult r = run({"-G", "-COUTPUT NONE", "-CCACHEOUTFILE fifo.cache", "+VF", path("ff")}, o);
     ASSERT_EQ(r.status, 0) << file;
     EXPECT_EQ(r.err.find("Problems uncompressing"), std::string::npos) << file << "\n" << r.err;
