@@ -109,7 +109,15 @@ Logfile *expandwildlogs(Logfile *node, Logfile **link) {
       continue;
     Logfile *copy = (Logfile *)submalloc(&xmemman, sizeof(Logfile));
     *copy = *node;
-    copy->name = xstrdup(g.gl_pathv[i]);
+    /* A file that a wildcard found is that file, even when its name is one
+    ** that stands for standard input ("-", "stdin"): it is named by a path
+    ** of the current directory instead. */
+    if (isstdin(g.gl_pathv[i])) {
+      copy->name = (char *)xmalloc(strlen(g.gl_pathv[i]) + 3);
+      strcpy(copy->name, "./");
+      strcat(copy->name, g.gl_pathv[i]);
+    } else
+      copy->name = xstrdup(g.gl_pathv[i]);
     copy->next = last->next;
     last->next = copy;
     last = copy;

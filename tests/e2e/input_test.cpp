@@ -426,6 +426,22 @@ TEST_F(Input, StdinTwice) {
   EXPECT_EQ(r.err.find("F: Opening stdin as logfile"), r.err.rfind("F: Opening stdin as logfile"));
 }
 
+// A file that a wildcard finds is read as that file even when its name is
+// one that stands for standard input; standard input is left alone.
+TEST_F(Input, WildcardFindsFilesNamedLikeStdin) {
+  write("tallix.cfg", "LOGFORMAT COMBINED\n");
+  write("STDIN", lines(0, 3));
+  write("-", lines(3, 2));
+  o.input = lines(10, 7);
+  for (auto [pattern, shown, succ] : {std::tuple{"S*", "./STDIN", 3}, std::tuple{"?", "./-", 2}}) {
+    RunResult r = run({"+VFS", pattern}, o);
+    EXPECT_EQ(r.status, 0) << pattern;
+    EXPECT_NE(r.err.find("F: Opening " + std::string(shown) + " as logfile\n"), std::string::npos) << pattern << "\n" << r.err;
+    EXPECT_NE(r.err.find("S: Successful requests: " + std::to_string(succ) + "\n"), std::string::npos) << pattern << "\n" << r.err;
+    EXPECT_EQ(r.err.find("Opening stdin"), std::string::npos) << pattern << "\n" << r.err;
+  }
+}
+
 /* A line is counted only once the next one has been read (its lookups are
 ** started meanwhile). A line found corrupt while it is counted is still
 ** reported in its place among the lines that no format fits, with its own
