@@ -64,7 +64,8 @@ void configlogfile(void *opt, char *cmd, char *arg1, char *arg2, int rc) {
   }
   if (strcaseeq(arg1, "NONE")) {
     lists[iscache ? 1 : 0] = nullptr;
-    resetlogformat();
+    if (!iscache)  // cache files are read by no LOGFORMAT
+      resetlogformat();
     return;
   }
   if (newloglist) {

@@ -381,6 +381,18 @@ TEST_F(Lists, CommasPrefixesAndNone) {
   EXPECT_FALSE(newloglist);
 }
 
+// A "none" among the names of a CACHEFILE list empties the cache list, as
+// CACHEFILE none does, and leaves the LOGFORMAT in force alone.
+TEST_F(Lists, CacheNoneInAListKeepsTheLogFormat) {
+  newloglist = false;
+  iscache = true;
+  conf("/c/one.cache");
+  conf("/c/two.cache,none");
+  iscache = false;
+  EXPECT_EQ(heads[1], nullptr);
+  EXPECT_EQ(logformat, &fmt);
+}
+
 TEST_F(Lists, WildcardsExpandToRegularFiles) {
   writefile(path("a1.log"), "");
   writefile(path("a2.log"), "");
