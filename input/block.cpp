@@ -743,7 +743,7 @@ int nextlogline(Logfile *lf, Logformat **fmt, long *reachout) {
 
 void corrupt_line(Logfile *lf, const char *reason, long reach) {
   pos = record_start;
-  parsenonnewline(lf, nullptr, 0);
+  int whole = parsenonnewline(lf, nullptr, 0);
   char save = *pos;
   *pos = '\0';
   char *cut = nullptr;
@@ -766,6 +766,13 @@ void corrupt_line(Logfile *lf, const char *reason, long reach) {
     *cut = cutsave;
   lf->corrupt++;
   *pos = save;
+  /* A line longer than the block: the rest of it is part of this corrupt
+  ** line, not lines of its own (whose text, from inside a field, could
+  ** otherwise read as a request). It is passed over a block at a time. */
+  while (!whole && pos == block_end && block_end - block_start == BLOCKSIZE) {
+    record_start = pos;  // nothing before it is needed any more
+    whole = parsenonnewline(lf, nullptr, 0);
+  }
   parsenewline(lf, nullptr, '\n');
 }
 

@@ -103,6 +103,7 @@ TEST_F(Input, CorruptLineMarkerAtFurthestReach) {
 // Awkward logfiles never stop the run, and their lines are counted as
 // records or as corrupt lines.
 TEST_F(Input, AwkwardFiles) {
+  const std::string longprefix = "1.2.3.4 - - [01/Jan/2003:00:00:10 +0000] \"GET /a.html HTTP/1.0\" 200 5 \"-\" \"";
   std::string nul = line(2);
   nul[nul.find("Mozilla")] = '\0';
   struct Case {
@@ -115,7 +116,10 @@ TEST_F(Input, AwkwardFiles) {
       {"last line without line end", lines(0, 3).substr(0, lines(0, 3).size() - 1), 3, 0},
       {"last line cut short", lines(0, 3).substr(0, lines(0, 3).size() - 20), 2, 1},
       {"NUL inside a line", line(1) + nul + line(3), 2, 1},
-      {"40000-byte line", line(1) + std::string(40000, 'x') + "\n" + line(2), 2, 2},
+      {"40000-byte line", line(1) + std::string(40000, 'x') + "\n" + line(2), 2, 1},
+      {"70000-byte line", line(1) + std::string(70000, 'x') + "\n" + line(2), 2, 1},
+      // A request inside a field, where the block ends, is no line of its own.
+      {"line end past the block", line(1) + longprefix + std::string(32768 - longprefix.size(), 'x') + line(5) + line(2), 2, 1},
       {"long request across the block end", lines(0, 200) + "h - - [01/Jan/2003:00:00:00 +0000] \"GET /" +
                                                 std::string(20000, 'q') + " HTTP/1.0\" 200 5 \"-\" \"-\"\n" +
                                                 line(2),

@@ -149,12 +149,12 @@ TEST_F(Reader, FieldsSurviveShunts) {
     ASSERT_EQ(fields[i], want[i]) << "field " << i;
 }
 
-// A line longer than the block is corrupt, its rest is read as another
-// line, and reading goes on after it; the printed copy is cut at 500.
+// A line longer than the block is one corrupt line, its rest included,
+// and reading goes on after it; the printed copy is cut at 500.
 TEST_F(Reader, LineLongerThanBlock) {
   write("a b\n" + std::string(40000, 'x') + "\nc d\n");
   EXPECT_EQ(readall(), 2);
-  EXPECT_EQ(lf.corrupt, 2u);
+  EXPECT_EQ(lf.corrupt, 1u);
   std::string e = err();
   EXPECT_NE(e.find("C: " + std::string(500, 'x') + "\n"), std::string::npos);
   EXPECT_EQ(e.find(std::string(501, 'x')), std::string::npos);
