@@ -29,9 +29,11 @@ static const unsigned long long lastcode =
     (unsigned long long)daynumber(31, 11, LASTYEAR) * MINS_PER_DAY + MINS_PER_DAY - 1;
 
 /* The day-and-hour part of the last date seen: lines of one hour share it,
-** so the calendar arithmetic runs once per hour of log. */
-static unsigned int cache_hour = 24, cache_day, cache_month, cache_year;
-static unsigned long long cache_part;
+** so the calendar arithmetic runs once per hour of log. It starts as a
+** checked hour too, 00:00 on 1 January of the first year (day 1), so that
+** no line matches it unchecked. */
+static unsigned int cache_hour = 0, cache_day = 1, cache_month = 0, cache_year = FIRSTYEAR;
+static unsigned long long cache_part = MINS_PER_DAY;
 
 int wantdate(unsigned long long *code, const Dateman *dm, unsigned int hour, unsigned int minute,
              unsigned int day, unsigned int month, unsigned int year, int offset) {

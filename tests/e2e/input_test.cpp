@@ -116,6 +116,8 @@ TEST_F(Input, AwkwardFiles) {
       {"last line without line end", lines(0, 3).substr(0, lines(0, 3).size() - 1), 3, 0},
       {"last line cut short", lines(0, 3).substr(0, lines(0, 3).size() - 20), 2, 1},
       {"NUL inside a line", line(1) + nul + line(3), 2, 1},
+      // Day 0, year 0 and hour 24, each out of range, as the first date.
+      {"impossible first date", "1.2.3.4 - - [00/Jan/0000:24:05:00 +0000] \"GET /a.html HTTP/1.0\" 200 5 \"-\" \"-\"\n" + line(2), 1, 1},
       {"40000-byte line", line(1) + std::string(40000, 'x') + "\n" + line(2), 2, 1},
       {"70000-byte line", line(1) + std::string(70000, 'x') + "\n" + line(2), 2, 1},
       // A request inside a field, where the block ends, is no line of its own.
