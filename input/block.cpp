@@ -43,6 +43,19 @@ void block_unread(const unsigned char *bytes, size_t n) {
   memcpy(unread, bytes, nunread);
 }
 
+// Up to `n` bytes of the open file f: first the bytes handed back by
+// block_unread, then what f gives. Plain files, pipes and the compressed
+// data of gzip and bzip2 files are all read through here.
+static size_t streamread(void *at, size_t n, FILE *f) {
+  size_t k = nunread < n ? nunread : n;
+  if (k > 0) {
+    memcpy(at, unread, k);
+    memmove(unread, unread + k, nunread - k);
+    nunread -= k;
+  }
+  return k + fread((char *)at + k, 1, n - k, f);
+}
+
 /* ---- compressed streams ----
 ** A gzip or bzip2 file is decompressed here from our own reads of it, not
 ** through the libraries' file readers: those drop what they had already
@@ -67,16 +80,12 @@ struct Zstream {
   unsigned char in[ZINBUF];
 };
 
-void *zstream_open(FILE *f, unsigned char type, const unsigned char *pre, size_t npre) {
+void *zstream_open(FILE *f, unsigned char type) {
   Zstream *s = (Zstream *)xmalloc(sizeof(Zstream));
   memset(s, 0, offsetof(Zstream, in));
   s->type = type;
   s->f = f;
   s->next = s->in;
-  if (npre > 0 && npre <= ZINBUF) {
-    memcpy(s->in, pre, npre);
-    s->avail = npre;
-  }
   if (type == LF_GZIP) {
     s->live = inflateInit2(&s->gz, 16 + MAX_WBITS) == Z_OK;  // a gzip header is required
   } else {
@@ -109,7 +118,7 @@ static bool zinput(Logfile *lf, Zstream *s, size_t need) {
     return true;
   memmove(s->in, s->next, s->avail);
   s->next = s->in;
-  size_t n = fread(s->in + s->avail, 1, ZINBUF - s->avail, s->f);
+  size_t n = streamread(s->in + s->avail, ZINBUF - s->avail, s->f);
   if (n == 0 && ferror(s->f))
     lf->damaged = true;
   s->avail += n;
@@ -206,14 +215,7 @@ int getmoredata(Logfile *lf, char *at, size_t length) {
     switch (lf->type) {
     case LF_NORMAL:
     case LF_PIPE:  // a failing uncompressor shows in its exit status instead
-      if (nunread > 0) {  // the first bytes of a stream that was not rewound
-        size_t k = nunread < length ? nunread : length;
-        memcpy(at, unread, k);
-        memmove(unread, unread + k, nunread - k);
-        nunread -= k;
-        count = (long)k;
-      }
-      count += (long)fread(at + count, 1, length - (size_t)count, (FILE *)lf->file);
+      count = (long)streamread(at, length, (FILE *)lf->file);
       if (count < (long)length && lf->type == LF_NORMAL && ferror((FILE *)lf->file))
         lf->damaged = true;
       break;

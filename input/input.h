@@ -142,11 +142,10 @@ void my_lfclose(Logfile *lf, Logfile *cachelist, Logfile *loglist, const char *k
 /* ---- compressed streams (block.cpp) ---- */
 // Set up the decompressor of a gzip (LF_GZIP) or bzip2 (LF_BZIP2) file
 // open as f, for getmoredata to read through; null when it cannot be set
-// up. The data starts with the `npre` bytes at `pre` (its first bytes,
-// already read from a stream that cannot be rewound) and goes on in f.
-// It reads f itself, so every byte it puts out can be counted, also when
-// the data turns out to be damaged further on.
-void *zstream_open(FILE *f, unsigned char type, const unsigned char *pre, size_t npre);
+// up. It reads f itself (after any first bytes handed back to the block),
+// so every byte it puts out can be counted, also when the data turns out
+// to be damaged further on.
+void *zstream_open(FILE *f, unsigned char type);
 // Free a decompressor (the file stays open).
 void zstream_close(void *zs);
 

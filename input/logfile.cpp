@@ -282,7 +282,7 @@ bool my_lfopen(Logfile *lf, const char *kind) {
     pre = got;
   clearerr(f);
   if (got >= 3 && memcmp(magic, bz2magic, 3) == 0) {
-    lf->zstream = zstream_open(f, LF_BZIP2, magic, pre);
+    lf->zstream = zstream_open(f, LF_BZIP2);
     if (lf->zstream == nullptr) {
       fclose(f);
       warn('F', 1, "Failed to open %s %s as bzip2 file: ignoring it", kind, lf->name);
@@ -292,7 +292,7 @@ bool my_lfopen(Logfile *lf, const char *kind) {
     lf->type = LF_BZIP2;
     debug('F', "Opening %s as bzip2'ed %s", lf->name, kind);
   } else if (got >= 2 && memcmp(magic, gzmagic, 2) == 0) {
-    lf->zstream = zstream_open(f, LF_GZIP, magic, pre);
+    lf->zstream = zstream_open(f, LF_GZIP);
     if (lf->zstream == nullptr) {
       fclose(f);
       warn('F', 1, "Failed to open %s %s as gzip file: ignoring it", kind, lf->name);
@@ -326,8 +326,7 @@ bool my_lfopen(Logfile *lf, const char *kind) {
     debug('F', "Opening %s as %s", lf->name, kind);
   }
   block_reset();
-  if (lf->type == LF_NORMAL)
-    block_unread(magic, pre);
+  block_unread(magic, pre);
   return true;
 }
 
