@@ -83,6 +83,26 @@ int parseconfline(char *line, char **cmd, char **arg1, char **arg2) {
   return 3;
 }
 
+/* The physical line that filled the block goes on: skip the rest of it
+** and, while the skipped line ends in a backslash, the lines joined to it,
+** as they all belong to the one over-long command. False when the file
+** ends inside the join. */
+static bool skipjoined(FILE *f) {
+  for (;;) {
+    int c, last = 0;
+    while ((c = getc(f)) != EOF && c != '\n' && c != '\r')
+      last = c;
+    if (last != '\\')
+      return true;
+    do  // blank lines between joined lines are passed over, as the reader does
+      c = getc(f);
+    while (c == '\n' || c == '\r');
+    if (c == EOF)
+      return false;
+    ungetc(c, f);
+  }
+}
+
 /* Read the next command of a configuration file into the shared block.
 ** A line ending in a backslash is joined with the next non-blank line
 ** over the backslash; a joined line of MAXCONFLINE bytes or more is
@@ -100,8 +120,8 @@ int nextconfline(FILE *f, char **cmd, char **arg1, char **arg2) {
         return -1;
       len = len - 1 + strlen(block_start + len - 1);
     }
-    if (r == 0)  // the physical line goes on: none of its tail is a command
-      skiprestofline(f);
+    if (r == 0 && !skipjoined(f))  // none of the line's tail is a command
+      return -1;
     if (len >= MAXCONFLINE) {
       block_start[70] = '\0';
       warn('C', 1, "Ignoring long configuration line starting\n%s", block_start);

@@ -167,6 +167,28 @@ TEST(ConfLine, LineLongerThanBlock) {
                                 std::string(68, 'a') + "\n");
 }
 
+TEST(ConfLine, JoinLongerThanBlock) {
+  // Joined lines that fill the block are one command however many lines
+  // follow: none of the lines joined after the block filled is a command.
+  std::string piece = std::string(1000, 'a') + "\\\n";
+  std::string joined = "X ";
+  while (joined.size() < BLOCKSIZE)  // the block fills inside the last piece
+    joined += piece;
+  struct {
+    std::string tail, commands;
+  } cases[] = {
+      {"EVIL 1\\\n\nEVIL 2\nGOOD 1\n", "1:GOOD|1;"},
+      {"EVIL 1\\\n", ""},  // the file ends inside the join: the command is lost
+  };
+  for (auto &c : cases) {
+    Capture cap;
+    EXPECT_EQ(commands(joined + c.tail), c.commands) << c.tail;
+    std::string warning = "tallix: Warning C: Ignoring long configuration line starting\n  X " +
+                          std::string(68, 'a') + "\n";
+    EXPECT_EQ(cap.messages(), c.commands.empty() ? "" : warning) << c.tail;
+  }
+}
+
 TEST(TextFile, Getnextline) {
   if (block_start == nullptr)
     block_start = (char *)xmalloc(BLOCKSIZE + 1);
