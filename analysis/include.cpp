@@ -405,14 +405,11 @@ static void inexcore(Include **list, char *cmd, char *pattern, char *second, int
   if (n >= 2)
     longwarn(cmd, pattern, second, rc);
   /*
-  ** XXXINCLUDE none        empties the list
   ** XXXINCLUDE REGEXP:re   one rule, commas and all
   ** XXXINCLUDE a,b,c       one rule per non-empty piece
+  ** No word empties a list: "none" is a name like any other (a user or
+  ** host may well be called that), unlike the alias lists' "none".
   */
-  if (strcaseeq(pattern, "none")) {
-    *list = nullptr;
-    return;
-  }
   bool caseless;
   if (isregexhead(pattern, &caseless) || strchr(pattern, ',') == nullptr) {
     addinc(list, cmd, pattern, pattern, second, rc, include, stripdot, stripslash, hostrange);

@@ -163,7 +163,11 @@ TEST(Include, OrderSemantics) {
       {rules({{configinc, "/docs/*"}, {configexc, "/docs/private/*"}}), "/docs/a", true},
       {rules({{configinc, "*.gif,*.jpg"}}), "/a.jpg", true},
       {rules({{configinc, "*.gif,*.jpg"}}), "/a.png", false},
-      {rules({{configinc, "*.gif"}, {configinc, "none"}}), "/a.png", true},
+      // "none" is a pattern, not a word that empties the list
+      {rules({{configinc, "*.gif"}, {configinc, "none"}}), "/a.png", false},
+      {rules({{configinc, "*.gif"}, {configinc, "none"}}), "/a.gif", true},
+      {rules({{configexc, "none"}}), "none", false},
+      {rules({{configexc, "none"}}), "/a.png", true},
       {rules({{configinc, "REGEXP:a,b"}}), "xa,by", true},  // commas belong to the expression
       {rules({{configincd, ".html"}}), "html", true},
       {rules({{configexcs, "/cgi-bin/"}}), "/cgi-bin", false},
