@@ -854,6 +854,12 @@ static void readoldcache(Cachelines *r, Logfile *lf, Options *op, unsigned int s
   }
 }
 
+/* The T and D lines end with their last number, the line end right after
+** it; other lines may end with separators, which leave no field over. */
+static inline bool endsatlastfield(const char *line, size_t len) {
+  return len > 0 && line[len - 1] != '\t';
+}
+
 // "CACHE type N produced by tallix": the type character, or 0.
 static char cachetype(const char *line) {
   static const char head[] = "CACHE type ", by[] = " produced by talli";
@@ -889,6 +895,7 @@ void readcache(Logfile *lf, Options *op, unsigned int slots) {
   double bytes;
   line = nextline(&r, &len);
   if (line == nullptr || line[0] != 'T' || nextfield(line + 1) == nullptr ||
+      !endsatlastfield(line, len) ||
       !cachefields(nextfield(line + 1), nullptr, 0, 6, tot, &bytes, nullptr)) {
     warn('F', 1, "Cache file %s is corrupt: ignoring it", lf->name);
     return;
@@ -912,6 +919,7 @@ void readcache(Logfile *lf, Options *op, unsigned int slots) {
     unsigned long long d[2];
     line = nextline(&r, &len);
     if (line == nullptr || line[0] != 'D' || nextfield(line + 1) == nullptr ||
+        !endsatlastfield(line, len) ||
         !cachefields(nextfield(line + 1), nullptr, 0, 2, d, nullptr, nullptr) || d[1] < d[0]) {
       warn('F', 1, "Cache file %s is corrupt: ignoring it", lf->name);
       return;

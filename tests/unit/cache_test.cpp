@@ -448,7 +448,9 @@ TEST_F(Cache, FilesIgnoredWhole) {
       {header + "T\t1\t2\t3\t4\t5\t6\n" + nodates, "Cache file %s is corrupt: ignoring it"},
       {header + "T\t1\t2\t3\t4\t5\t6\t7\t8\n" + nodates, "Cache file %s is corrupt: ignoring it"},
       {header + "T\t1\t2\tx\t4\t5\t6\t7\n" + nodates, "Cache file %s is corrupt: ignoring it"},
+      {header + "T\t1\t2\t3\t4\t5\t6\t7\t\n" + nodates, "Cache file %s is corrupt: ignoring it"},
       {header + zeros + "D\t5\t4\n", "Cache file %s is corrupt: ignoring it"},
+      {header + zeros + "D\t4\t5\t\n", "Cache file %s is corrupt: ignoring it"},
       {header + zeros + "D\t5\n", "Cache file %s is corrupt: ignoring it"},
       {header + zeros + hostline("h", 5), "Cache file %s is corrupt: ignoring it"},
   };
