@@ -382,40 +382,59 @@ void outputcache(const char *path, Options *op, unsigned int slots) {
 
 /* ---- reading: lines out of the input block ---- */
 
+/* Cache files are read through a block of their own, longer than the
+** input block: an item line holds a name as long as any the program keeps
+** (up to a block's length) after its counters and bytes, and the writer
+** writes such lines whole. */
+static char *cacheblock = nullptr;  // CACHEBLOCK + 1 bytes, made at first use
+
 struct Cachelines {
   Logfile *lf;
+  char *end;     // end of the data in cacheblock
   char *next;    // start of the next line
   bool aftercr;  // the last line ended with a carriage return
   bool skipping; // inside a line longer than the block
 };
 
+// Read up to `n` bytes of the file at `at` in the cache block, leaving the
+// logfile reader's block positions as they were.
+static void readmore(Cachelines *r, char *at, size_t n) {
+  char *end = block_end, *bell = block_bell;
+  getmoredata(r->lf, at, n);
+  r->end = block_end;
+  block_end = end;
+  block_bell = bell;
+}
+
 // Move the unread bytes to the block's start and read more after them;
 // false when nothing more came.
 static bool refill(Cachelines *r) {
-  size_t have = (size_t)(block_end - r->next);
-  if (r->next != block_start)
-    memmove(block_start, r->next, have);
-  r->next = block_start;
-  block_end = block_start + have;
-  if (have >= BLOCKSIZE)
+  size_t have = (size_t)(r->end - r->next);
+  if (r->next != cacheblock)
+    memmove(cacheblock, r->next, have);
+  r->next = cacheblock;
+  r->end = cacheblock + have;
+  if (have >= CACHEBLOCK)
     return false;
-  getmoredata(r->lf, block_start + have, BLOCKSIZE - have);
-  return (size_t)(block_end - block_start) > have;
+  readmore(r, cacheblock + have, CACHEBLOCK - have);
+  return (size_t)(r->end - cacheblock) > have;
 }
 
 static void startlines(Cachelines *r, Logfile *lf) {
+  if (cacheblock == nullptr)
+    cacheblock = (char *)xmalloc(CACHEBLOCK + 1);
   r->lf = lf;
   r->aftercr = r->skipping = false;
-  getmoredata(lf, block_start, BLOCKSIZE);
-  r->next = block_start;
+  readmore(r, cacheblock, CACHEBLOCK);
+  r->next = cacheblock;
 }
 
 /* The next line, its end byte made NUL, with its length in *len; null at
 ** the end of the data. A line longer than the block comes back as its
-** first block with *len = BLOCKSIZE, and the rest of it is skipped. */
+** first block with *len = CACHEBLOCK, and the rest of it is skipped. */
 static char *nextline(Cachelines *r, size_t *len) {
   for (;;) {
-    if (r->next >= block_end && !refill(r))
+    if (r->next >= r->end && !refill(r))
       return nullptr;
     if (r->aftercr) {  // a CR LF pair ends one line
       r->aftercr = false;
@@ -425,10 +444,10 @@ static char *nextline(Cachelines *r, size_t *len) {
       }
     }
     char *p = r->next, *e = p;
-    *block_end = '\n';
+    *r->end = '\n';
     while (*e != '\n' && *e != '\r')
       e++;
-    if (e < block_end) {
+    if (e < r->end) {
       r->aftercr = (*e == '\r');
       *e = '\0';
       r->next = e + 1;
@@ -440,23 +459,23 @@ static char *nextline(Cachelines *r, size_t *len) {
       return p;
     }
     if (r->skipping) {  // the rest of an overlong line: drop what is held
-      r->next = block_end;
+      r->next = r->end;
       continue;
     }
-    if (p == block_start && block_end - block_start >= BLOCKSIZE) {
+    if (p == cacheblock && r->end - cacheblock >= CACHEBLOCK) {
       r->skipping = true;
-      r->next = block_end;
-      *len = BLOCKSIZE;
+      r->next = r->end;
+      *len = CACHEBLOCK;
       return p;
     }
     if (!refill(r)) {  // data ended inside a line: that ends the line
-      e = block_end;
+      e = r->end;
       *e = '\0';
-      r->next = block_end;
-      *len = (size_t)(e - block_start);
+      r->next = r->end;
+      *len = (size_t)(e - cacheblock);
       if (*len == 0)
         return nullptr;
-      return block_start;
+      return cacheblock;
     }
   }
 }

@@ -9,11 +9,15 @@ struct Logfile;
 struct Arraydata;
 
 #define CACHETYPE 5          // the type this program writes
-// Lines this long or longer are skipped: those that do not fit the input
-// block. Item lines with long names (referrers of a few kilobytes are
-// common) are written whole, so the reader takes every line it can hold.
-#define CACHELONGLINE BLOCKSIZE
 #define CACHECOUNTERS 10     // counters of an item line (7 before type 5)
+// The reader's block: room for a name as long as the input block, with
+// the type, counters and bytes the writer puts before it (CACHECOUNTERS
+// counters of up to 20 digits, bytes of up to 309, and their tabs).
+#define CACHEBLOCK (BLOCKSIZE + 1024)
+// Lines this long or longer are skipped: those that do not fit the
+// reader's block. Item lines with long names (referrers of a few kilobytes
+// are common) are written whole, so the reader takes every line it can hold.
+#define CACHELONGLINE CACHEBLOCK
 
 // The logical counters of an item line, in the order of its fields.
 extern const unsigned char cache_records[CACHECOUNTERS];

@@ -253,6 +253,23 @@ TEST_F(CacheRun, LongNamesAndNamesWithTabsSurviveTheRoundTrip) {
   readsbackas("c1", c1);
 }
 
+// The longest name a run keeps is nearly a block long (here a file name
+// with its logfile's prefix), so its item line, counters first, is longer
+// than the input block: the cache must still read back whole.
+TEST_F(CacheRun, NamesAsLongAsTheBlockSurviveTheRoundTrip) {
+  std::string prefix = "http://" + std::string(150, 'h') + ".example";  // fits an argument
+  std::string name = prefix + "/" + std::string(32760 - prefix.size() - 1, 'f');
+  write("long.log", sample(0, 20) + "10.1.1.1 - - [01/Jan/2003:00:00:10 +0000] \"GET " +
+                        name.substr(prefix.size()) + " HTTP/1.0\" 200 1234 \"-\" \"-\"\n");
+  RunResult r = cacherun({}, {}, "c1", {"+CLOGFILE " + path("long.log") + " " + prefix});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string c1 = read("c1");
+  size_t at = c1.find("\t" + name + "\n");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_GE(at + name.size() - c1.rfind('\n', at), 32768u);  // the line fills an input block
+  readsbackas("c1", c1);
+}
+
 // The first part's cache with the second part's log makes the cache of one
 // run over both parts.
 TEST_F(CacheRun, SplitRunsMakeTheSameCacheAsOneRun) {

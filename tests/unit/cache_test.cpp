@@ -387,7 +387,7 @@ TEST_F(Cache, BadLinesAreSkippedAndTheRestCounts) {
       {"5\t1\t0\tq\t0\t0\t0\t0\t0\t0\t0\t10\tletters\n", "Ignoring corrupt line in cache file looking like"},
       {"5\t1\t0\t0\t0\t0\t0\t0\t0\t10\tshort\n", "Ignoring corrupt line in cache file looking like"},
       {"8\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t10\ttype\n", "Ignoring corrupt line in cache file looking like"},
-      {"5\t" + std::string(BLOCKSIZE - 1, '1') + "\n", "Ignoring long line in cache file starting\n  5\t111"},
+      {"5\t" + std::string(CACHEBLOCK - 1, '1') + "\n", "Ignoring long line in cache file starting\n  5\t111"},
       {"5\t" + std::string(40000, '2') + "\n", "Ignoring long line in cache file starting\n  5\t222"},
       {d1 + "\tx\t1\t1\t1\n", "Ignoring corrupt line in cache file looking like"},
       {d1 + "\t288\t1\t1\t1\n", "Ignoring corrupt line in cache file looking like"},
@@ -416,10 +416,10 @@ TEST_F(Cache, BadLinesAreSkippedAndTheRestCounts) {
   }
 }
 
-// A line as long as the input block holds is an item like any other: the
-// writer writes names of any length, so a cache must read them back.
+// A line as long as the reader's block holds is an item like any other:
+// the writer writes names of any length, so a cache must read them back.
 TEST_F(Cache, LongestLineThatFitsTheBlockIsRead) {
-  for (size_t len : {(size_t)2100, (size_t)BLOCKSIZE - 1}) {
+  for (size_t len : {(size_t)2100, (size_t)BLOCKSIZE - 1, (size_t)BLOCKSIZE + 200, (size_t)CACHEBLOCK - 1}) {
     reset();
     std::string prefix = hostline("", 5);
     prefix.pop_back();  // its line end
