@@ -44,11 +44,52 @@ void print_progversion(FILE *outf) {
   versiondone = true;
 }
 
-/* Write a message, breaking lines before a segment that would pass
-** `width` (-1, or any width below 0 that ERRLINELENGTH beyond the signed
-** range leaves behind: never). Segments are cut at spaces and newlines; a newline
-** in the message continues on an indented line. Column and space state
-** carry over between calls so a prefix and its message wrap as one. */
+/* The wrapping rules over one formatted text, each character handed to
+** `put`: lines break before a segment that would pass `width` (-1, or any
+** width below 0 that ERRLINELENGTH beyond the signed range leaves behind:
+** never). Segments are cut at spaces and newlines; a newline in the text
+** continues on an indented line. Column and space state carry over between
+** calls so a prefix and its message wrap as one. */
+template <typename Put>
+static void wraptext(Put put, int width, const char *buf) {
+  const char *start = buf;
+  for (;;) {
+    const char *c = start + (start[0] == ' ' ? 1 : 0);  // a segment may begin with its space
+    while (*c != '\0' && *c != ' ' && *c != '\n')
+      c++;
+    const char *seg = start;
+    int len = (int)(c - seg);
+    if (width > 0 && ppcol + len > width && (seg[0] == ' ' || spacedone)) {
+      put('\n');
+      put(' ');
+      put(' ');
+      if (seg[0] == ' ') {
+        seg++;
+        len--;
+      }
+      spacedone = false;
+      ppcol = 1;
+    }
+    for (int i = 0; i < len; i++) {
+      put(seg[i]);
+      spacedone = (seg[i] == ' ');
+      ppcol++;
+    }
+    if (*c == '\0')
+      break;
+    if (*c == '\n') {
+      put('\n');
+      put(' ');
+      put(' ');
+      spacedone = false;
+      ppcol = 2;
+      start = c + 1;
+    } else
+      start = c;  // the next segment starts with this space
+  }
+}
+
+// Width 0 ends the message line; any other width wraps the message.
 void prettyprintf(FILE *outf, int width, const char *format, va_list ap) {
   char buf[ERRBUFSIZE];
   if (width == 0) {
@@ -60,37 +101,7 @@ void prettyprintf(FILE *outf, int width, const char *format, va_list ap) {
   vsnprintf(buf, sizeof(buf), format, ap);  // longer text is cut, never overrun
   if (buf[0] == '\0')
     return;
-  const char *start = buf;
-  for (;;) {
-    const char *c = start + (start[0] == ' ' ? 1 : 0);  // a segment may begin with its space
-    while (*c != '\0' && *c != ' ' && *c != '\n')
-      c++;
-    const char *seg = start;
-    int len = (int)(c - seg);
-    if (width > 0 && ppcol + len > width && (seg[0] == ' ' || spacedone)) {
-      fputs("\n  ", outf);
-      if (seg[0] == ' ') {
-        seg++;
-        len--;
-      }
-      spacedone = false;
-      ppcol = 1;
-    }
-    for (int i = 0; i < len; i++) {
-      putc(seg[i], outf);
-      spacedone = (seg[i] == ' ');
-      ppcol++;
-    }
-    if (*c == '\0')
-      break;
-    if (*c == '\n') {
-      fputs("\n  ", outf);
-      spacedone = false;
-      ppcol = 2;
-      start = c + 1;
-    } else
-      start = c;  // the next segment starts with this space
-  }
+  wraptext([outf](char ch) { putc(ch, outf); }, width, buf);
 }
 
 void mprintf(FILE *outf, int width, const char *format, ...) {
@@ -209,4 +220,91 @@ void configerrfile(void *opt, char *cmd, char *arg1, char *arg2, int rc) {
   *target = f;
   setvbuf(f, nullptr, _IOLBF, 1024);
   free(name);
+}
+
+/* ---- the same lines for the signal handler ----
+** The handler of the terminating signals may have interrupted stdio, so it
+** cannot call warn or debug; sigdiagline builds the line that they would
+** write, banner and trailer included, in a buffer with memory work only. */
+struct Sigline {
+  char *p;
+  size_t n, len;
+  void put(char ch) {
+    if (len < n)
+      p[len++] = ch;
+  }
+  void puts(const char *s) {
+    for (; s != nullptr && *s != '\0'; s++)
+      put(*s);
+  }
+};
+
+size_t sigdiagline(char *buf, size_t n, bool warning, char letter, const char *text) {
+  if (!letter_on(warning ? warn_args : debug_args, letter))
+    return 0;
+  Sigline b{buf, n, 0};
+  const char *name = commandname != nullptr ? commandname : "tallix";
+  if (warning && errwidth == 0)
+    errwidth = -1;
+  if (!versiondone) {
+    if (cgi) {
+      b.puts("[");
+      b.puts(starttimestr);
+      b.puts("] ");
+    }
+    b.puts(name);
+    b.puts(": tallix Velloc Edition version " VERSIONSTR "\n");
+    versiondone = true;
+  }
+  char let[2] = {letter, '\0'};
+  if (!warning) {
+    if (cgi) {
+      b.puts("[");
+      b.puts(starttimestr);
+      b.puts("] ");
+      b.puts(name);
+      b.puts(": Debug ");
+    }
+    b.puts(let);
+    b.puts(": ");
+    b.puts(text);
+    b.put('\n');
+    if (letter != 'D')
+      anywarns = true;
+    return b.len;
+  }
+  // As warn: the prefix and the message (cut as the wrapping writer cuts
+  // it) each through the wrapping rules, then the end of the line.
+  char part[ERRBUFSIZE];
+  Sigline q{part, sizeof(part) - 1, 0};
+  auto put = [&b](char ch) { b.put(ch); };
+  if (cgi) {
+    q.puts("[");
+    q.puts(starttimestr);
+    q.puts("] ");
+    part[q.len] = '\0';
+    wraptext(put, errwidth, part);
+  }
+  q.len = 0;
+  q.puts(name);
+  q.puts(": Warning ");
+  q.puts(let);
+  q.puts(": ");
+  part[q.len] = '\0';
+  wraptext(put, errwidth, part);
+  q.len = 0;
+  q.puts(text);
+  part[q.len] = '\0';
+  if (part[0] != '\0')
+    wraptext(put, errwidth, part);
+  b.put('\n');
+  ppcol = 0;
+  spacedone = false;
+  if (!errmess) {
+    b.puts(HELPTRAILER1);
+    b.puts(HELPTRAILER2);
+    errmess = true;
+  }
+  anywarns = true;
+  return b.len;
 }

@@ -47,6 +47,12 @@ void debug(char letter, const char *format, ...) __attribute__((format(printf, 2
 void prettyprintf(FILE *outf, int width, const char *format, va_list ap);
 void mprintf(FILE *outf, int width, const char *format, ...) __attribute__((format(printf, 3, 4)));
 void print_progversion(FILE *outf);
+/* The warning (`warning` true, an ordinary one) or debug line of class
+** `letter` with the finished message `text`, exactly as warn or debug would
+** write it (banner, prefixes, wrapping, trailer), built in `buf` (size `n`,
+** cut to fit) with memory work only, for the signal handler. Returns its
+** length; 0 when the class is not shown. */
+size_t sigdiagline(char *buf, size_t n, bool warning, char letter, const char *text);
 void configerrfile(void *opt, char *cmd, char *arg1, char *arg2, int rc);
 // Forget the banner, trailer and column state (tests only).
 void diag_reset(void);

@@ -346,7 +346,7 @@ void sighandler(int sig) {
                                       : nullptr;
   if (word == nullptr)
     return;  // not a terminating signal
-  static char buf[4096];
+  static char buf[2 * ERRBUFSIZE + 8192];
   int efd = errfile != nullptr ? fileno(errfile) : 2;
   size_t len = sigjoin(buf, sizeof(buf) - 1, commandname != nullptr ? commandname : "tallix",
                        ": Received ", word, " signal: exiting");
@@ -361,18 +361,13 @@ void sighandler(int sig) {
   cacheabandon();
   int unlocked = dnssigunlock();
   if (unlocked != 0) {
-    if (unlocked < 0) {
-      if (warn_args != nullptr && strchr(warn_args, 'F') != nullptr) {
-        len = sigjoin(buf, sizeof(buf) - 1, commandname,
-                      ": Warning F: Trouble deleting DNS lock file ", dnslockfile, nullptr);
-        buf[len++] = '\n';
-        sigwrite(efd, buf, len);
-      }
-    } else if (debug_args != nullptr && strchr(debug_args, 'F') != nullptr) {
-      len = sigjoin(buf, sizeof(buf) - 1, "F: Deleting DNS lock file ", dnslockfile, nullptr, nullptr);
-      buf[len++] = '\n';
-      sigwrite(efd, buf, len);
-    }
+    // The exit path's warning or debug line about the lock file.
+    static char msg[ERRBUFSIZE + 4096];
+    len = sigjoin(msg, sizeof(msg) - 1,
+                  unlocked < 0 ? "Trouble deleting DNS lock file " : "Deleting DNS lock file ",
+                  dnslockfile, nullptr, nullptr);
+    msg[len] = '\0';
+    sigwrite(efd, buf, sigdiagline(buf, sizeof(buf), unlocked < 0, 'F', msg));
   }
   if (efd != 2)
     close(efd);

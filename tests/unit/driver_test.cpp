@@ -385,3 +385,45 @@ TEST(DiagDeath, ExitPathsDeleteDnsLock) {
     unlink(name);
   }
 }
+
+// The lock file lines of a signal exit are the warning and debug lines of
+// the exit path: banner when first, start-time prefix in CGI mode, wrapping
+// and help trailer for the warning.
+TEST(DiagDeath, SignalExitLockLinesAsOnTheExitPath) {
+  struct Case { const char *what; bool gone; const char *debug; int width; std::string err; };
+  const std::string t = "\\[Mon Jan  1 00:00:00 2024\\] ";
+  const Case cases[] = {
+      {"deleted", false, "F", 78,
+       "^tx: Received termination signal: exiting\n" + t + "tx: tallix Velloc Edition version "
+       "6.0.12/Unix\n" + t + "tx: Debug F: Deleting DNS lock file [^\n]*\n$"},
+      {"already gone", true, "", 30,
+       "^tx: Received termination signal: exiting\n" + t + "tx: tallix Velloc Edition version "
+       "6.0.12/Unix\n" + t + "tx:\n  Warning F: Trouble deleting\n  DNS lock file\n  "
+       "/tmp/tallix-lock-[^\n]*\n  \\(For help on all errors and warnings, see docs/errors.html\\)\n$"},
+  };
+  for (auto &c : cases) {
+    char name[] = "/tmp/tallix-lock-XXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_EXIT(
+        {
+          commandname = (char *)"tx";
+          errfile = stderr;
+          warn_args = (char *)"F";
+          debug_args = (char *)c.debug;
+          errwidth = c.width;
+          cgi = true;
+          strcpy(starttimestr, "Mon Jan  1 00:00:00 2024");
+          diag_reset();
+          dnslockfile = name;
+          dnslock = fopen(name, "w");
+          if (c.gone)
+            unlink(name);
+          sighandler(SIGTERM);
+        },
+        ::testing::ExitedWithCode(2), c.err.c_str())
+        << c.what;
+    unlink(name);
+  }
+}
