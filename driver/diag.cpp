@@ -237,6 +237,11 @@ struct Sigline {
     for (; s != nullptr && *s != '\0'; s++)
       put(*s);
   }
+  void stamp() {  // the start time of a CGI run's messages
+    puts("[");
+    puts(starttimestr);
+    puts("] ");
+  }
 };
 
 size_t sigdiagline(char *buf, size_t n, bool warning, char letter, const char *text) {
@@ -247,11 +252,8 @@ size_t sigdiagline(char *buf, size_t n, bool warning, char letter, const char *t
   if (warning && errwidth == 0)
     errwidth = -1;
   if (!versiondone) {
-    if (cgi) {
-      b.puts("[");
-      b.puts(starttimestr);
-      b.puts("] ");
-    }
+    if (cgi)
+      b.stamp();
     b.puts(name);
     b.puts(": tallix Velloc Edition version " VERSIONSTR "\n");
     versiondone = true;
@@ -259,9 +261,7 @@ size_t sigdiagline(char *buf, size_t n, bool warning, char letter, const char *t
   char let[2] = {letter, '\0'};
   if (!warning) {
     if (cgi) {
-      b.puts("[");
-      b.puts(starttimestr);
-      b.puts("] ");
+      b.stamp();
       b.puts(name);
       b.puts(": Debug ");
     }
@@ -277,26 +277,22 @@ size_t sigdiagline(char *buf, size_t n, bool warning, char letter, const char *t
   // it) each through the wrapping rules, then the end of the line.
   char part[ERRBUFSIZE];
   Sigline q{part, sizeof(part) - 1, 0};
-  auto put = [&b](char ch) { b.put(ch); };
-  if (cgi) {
-    q.puts("[");
-    q.puts(starttimestr);
-    q.puts("] ");
+  auto wrap = [&](bool stamp, const char *a, const char *b1, const char *c, const char *d) {
+    q.len = 0;
+    if (stamp)
+      q.stamp();
+    q.puts(a);
+    q.puts(b1);
+    q.puts(c);
+    q.puts(d);
     part[q.len] = '\0';
-    wraptext(put, errwidth, part);
-  }
-  q.len = 0;
-  q.puts(name);
-  q.puts(": Warning ");
-  q.puts(let);
-  q.puts(": ");
-  part[q.len] = '\0';
-  wraptext(put, errwidth, part);
-  q.len = 0;
-  q.puts(text);
-  part[q.len] = '\0';
-  if (part[0] != '\0')
-    wraptext(put, errwidth, part);
+    if (part[0] != '\0')  // an empty text writes nothing, as in prettyprintf
+      wraptext([&b](char ch) { b.put(ch); }, errwidth, part);
+  };
+  if (cgi)
+    wrap(true, nullptr, nullptr, nullptr, nullptr);
+  wrap(false, name, ": Warning ", let, ": ");
+  wrap(false, text, nullptr, nullptr, nullptr);
   b.put('\n');
   ppcol = 0;
   spacedone = false;
