@@ -32,21 +32,43 @@ static char *scanfield(Logfile *lf, int sep) {
   }
 }
 
+/* The end of a run of line ends that starts at p (pos at or before it)
+** and reaches the block end: the block is refilled as often as the run
+** reaches its end, so that blank lines are passed over however many there
+** are. When a shunt cannot make room, because the block holds the record
+** and line ends up to its end, the line ends after the run's first one are
+** dropped and the block is refilled behind that one: the record before
+** them stays as it is. */
+static char *skiplineends(Logfile *lf, char *p) {
+  size_t run = (size_t)(p - pos);
+  for (;;) {
+    *block_end = 'a';
+    while (islineend(*p))
+      p++;
+    if (p < block_end)
+      return p;
+    size_t off = (size_t)(p - pos);
+    shunt(lf);
+    p = pos + off;
+    if (p < block_end)
+      continue;
+    char *keep = pos + run + 1;
+    if (keep >= block_end || getmoredata(lf, keep, BLOCKSIZE - (size_t)(keep - block_start)) < 0)
+      return block_end;
+    p = keep;
+  }
+}
+
 // Step past the separator at p: the whole run of line ends for a line-end
-// separator (refilling once, so that blank lines across the block end are
-// passed over too), nothing for white space (left to a following %w), else
-// one byte.
+// separator (blank lines after it included), nothing for white space (left
+// to a following %w), else one byte.
 static void consumesep(Logfile *lf, char *p, int sep) {
   if (sep == '\n' || sep == '\r') {
+    char *run = p;
     while (p < block_end && islineend(*p))
       p++;
-    if (p == block_end) {
-      size_t off = (size_t)(p - pos);
-      shunt(lf);
-      p = pos + off;
-      while (p < block_end && islineend(*p))
-        p++;
-    }
+    if (p == block_end)
+      p = skiplineends(lf, run);
   } else if (sep != 255)
     p++;
   pos = p;
@@ -235,14 +257,8 @@ int parsenewline(Logfile *lf, void *, int) {
   char *p = pos;
   while (islineend(*p))
     p++;
-  if (p >= block_end) {  // the run of line ends reaches the block end
-    size_t off = (size_t)(p - pos);
-    shunt(lf);
-    p = pos + off;
-    *block_end = 'a';
-    while (islineend(*p))
-      p++;
-  }
+  if (p >= block_end)  // the run of line ends reaches the block end
+    p = skiplineends(lf, pos);
   pos = p;
   return 1;
 }

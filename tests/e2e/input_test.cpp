@@ -113,6 +113,8 @@ TEST_F(Input, AwkwardFiles) {
   } cases[] = {
       {"empty", "", 0, 0},
       {"blank leading lines", "\n\r\n\n" + lines(0, 2), 2, 0},
+      {"blank lines longer than the block",
+       std::string(40000, '\n') + line(0) + std::string(40000, '\r') + line(1), 2, 0},
       {"last line without line end", lines(0, 3).substr(0, lines(0, 3).size() - 1), 3, 0},
       {"last line cut short", lines(0, 3).substr(0, lines(0, 3).size() - 20), 2, 1},
       {"NUL inside a line", line(1) + nul + line(3), 2, 1},

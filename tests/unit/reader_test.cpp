@@ -116,6 +116,10 @@ TEST_F(Reader, LineShapes) {
       {"one byte", "x", 0, 1},
       {"blank leading lines", "\n\r\n\na b\nc d\n", 2, 0},
       {"only blank lines", "\n\n\r\n", 0, 0},
+      // Runs of blank lines longer than the block are passed over whole.
+      {"blank lines filling blocks first", std::string(70000, '\n') + "a b\nc d\n", 2, 0},
+      {"blank lines filling blocks between",
+       "a b" + std::string(50000, '\r') + std::string(40000, '\n') + "c d\n", 2, 0},
       {"CRLF and trailing blanks", "a b\r\nc d  \r\n\r\n", 2, 0},
       {"last line without line end", "a b\nc d", 2, 0},
       {"last line cut inside", "a b\nc", 1, 1},
