@@ -293,6 +293,15 @@ static int askresolver(const struct in_addr *addr, char *host) {
 
 /* ---- look-ups ---- */
 
+/* The IPv4 address that a host in a log stands for. Every form of the
+** classic address syntax counts, not only four decimal parts: 127.1,
+** 0x7f.0.0.1, 0177.0.0.1 and 2130706433 are all 127.0.0.1. inet_aton
+** stops at white space and ignores the rest, so a host with any in it is
+** taken as no address. */
+static bool hostaddress(const char *name, struct in_addr *addr) {
+  return strpbrk(name, " \t\n\v\f\r") == nullptr && inet_aton(name, addr) != 0;
+}
+
 // dnsresolve, telling a failed look-up (0) from none made (-1).
 static int resolve(char *name, int level) {
   if (level < 2)
@@ -300,7 +309,7 @@ static int resolve(char *name, int level) {
   debug('D', "Looking up %s:", name);
   struct in_addr addr;
   char host[NI_MAXHOST];
-  int rc = inet_pton(AF_INET, name, &addr) == 1 ? askresolver(&addr, host) : 0;
+  int rc = hostaddress(name, &addr) ? askresolver(&addr, host) : 0;
   if (rc == 1) {
     size_t len = strlen(host);
     if (len > BLOCKSIZE - 1)

@@ -273,6 +273,29 @@ TEST_F(Dns, WriteAppendsOutcomesUnderTheLock) {
   EXPECT_EQ(lookup("10.0.0.1"), "one.example");
 }
 
+// Every form of the classic IPv4 syntax is looked up as the address it
+// stands for, and written down as it appeared in the log.
+TEST_F(Dns, ShortAndNonDecimalAddressesResolve) {
+  const std::pair<const char *, const char *> cases[] = {  // host, the name it counts under
+      {"10.0.0.1", "one.example"}, {"10.1", "one.example"},        {"10.0.1", "one.example"},
+      {"0xa.0.0.1", "one.example"}, {"012.0.0.01", "one.example"}, {"167772161", "one.example"},
+      {"10.0.0.5", "10.0.0.5"},    {"10.0.0.256", "10.0.0.256"},  {"1.2.3.4.1", "1.2.3.4.1"},
+      {"x 10.0.0.1", "x 10.0.0.1"}, {"10.0.0.1\t1", "10.0.0.1\t1"},
+  };
+  spit(cache, "");
+  dnslevel = 3;
+  dnsinit();
+  ASSERT_NE(dnsfilep, nullptr);
+  std::string want;
+  for (const auto &c : cases) {
+    EXPECT_EQ(lookup(c.first), c.second) << c.first;
+    if (strchr(c.first, ' ') == nullptr && strchr(c.first, '\t') == nullptr)
+      want += std::to_string(NOW) + " " + c.first + " " +
+              (strcmp(c.first, c.second) == 0 ? "*" : c.second) + "\n";
+  }
+  EXPECT_EQ(slurp(cache), want);
+}
+
 // The last record of an address decides, even when it is out of date: an
 // expired failure leaves the address to be looked up again (LOOKUP, WRITE) or
 // numeric (READ) rather than bringing back the name it replaced. Records
