@@ -20,6 +20,8 @@ int ppcol = 0;
 static bool versiondone = false;
 static bool spacedone = false;
 
+// The version banner after the command name, written once per run.
+#define BANNER ": tallix Velloc Edition version " VERSIONSTR "\n"
 #define HELPTRAILER1 "  (For help on all errors and warnings,"
 #define HELPTRAILER2 " see docs/errors.html)\n"
 
@@ -40,7 +42,7 @@ void print_progversion(FILE *outf) {
     return;
   if (cgi)
     fprintf(outf, "[%s] ", starttimestr);
-  fprintf(outf, "%s: tallix Velloc Edition version %s\n", commandname, VERSIONSTR);
+  fprintf(outf, "%s%s", commandname, BANNER);
   versiondone = true;
 }
 
@@ -255,7 +257,7 @@ size_t sigdiagline(char *buf, size_t n, bool warning, char letter, const char *t
     if (cgi)
       b.stamp();
     b.puts(name);
-    b.puts(": tallix Velloc Edition version " VERSIONSTR "\n");
+    b.puts(BANNER);
     versiondone = true;
   }
   char let[2] = {letter, '\0'};
