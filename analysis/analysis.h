@@ -35,6 +35,7 @@ struct Hashdata {
 };
 
 struct Hashtable;
+struct Hashslot;
 
 // One name in a table. For items, `own` is the block of the name as an item
 // of its own and `other` the block that a raw occurrence of the name counts
@@ -57,6 +58,20 @@ struct Hashentry {
   unsigned char doublings;
 };
 
+/* The item tables find their entries through an index instead of chains:
+** an open-addressed array of (hash, entry) slots, at most half full,
+** probed linearly from a position that mixes the whole hash. A lookup then
+** reads one slot, mostly in one cache line, and the one entry whose hash
+** matches, instead of every entry ahead of it in its chain; and the entry
+** a line will need can be fetched ahead from the slot. The table counts
+** its doublings as if it kept chains, and builds them, in the order they
+** would have, only when they are needed (hashchains): the lists are made
+** from the chains. Tables without an index (trees, DNS) keep chains. */
+struct Hashslot {
+  unsigned long long hash;  // the entry's hash; meaningless when e is null
+  Hashentry *e;             // null: a free slot
+};
+
 /* A chained table. Item and DNS tables hash by h = 9h + byte into
 ** h mod size; tree tables by h = 33h + byte into h mod (size - 1) + 1, with
 ** bucket 0 kept for the tree's own use.
@@ -75,6 +90,12 @@ struct Hashtable {
   unsigned long long n;      // number of entries
   unsigned char doublings;   // how often the table has doubled
   bool inorder;              // chains in the order their entries were made
+  unsigned char indexbits;   // the index has 2^indexbits slots
+  // Item tables find their entries through an index and keep them in one
+  // list in the order they were made, with no chains (buckets is null)
+  // until something needs the chains (hashchains). Other tables: null.
+  Hashslot *index;
+  Hashentry *first, **lastlink;  // the list, and where its next entry goes
 };
 
 // Scoring kinds: what one (index, kind) pair of a scoring program does to
@@ -116,8 +137,14 @@ unsigned long long treebucket(const char *start, const char *end, unsigned long 
 // is freed; with a pool (trees) it comes from the pool while its bucket
 // array is under BLOCKSIZE bytes, and bucket 0 is carried over unchanged.
 Hashtable *rehash(Hashtable *table, unsigned long long newsize, Memman *pool);
-// An empty heap table of `size` buckets (the item tables start with 8).
+// An empty heap table of `size` buckets.
 Hashtable *newhashtable(unsigned long long size);
+// An empty item table of `size` buckets (8 at start-up), with an index and
+// no chains yet; it grows as newhashtable's would.
+Hashtable *newitemtable(unsigned long long size);
+// Build the chains of a table that has none yet (nothing for one that has);
+// it keeps them, and walks them, from then on. rehash and unhash call it.
+void hashchains(Hashtable *t);
 // A new block: `ndata` zero counters, zero bytes, shared, with `ispage`.
 Hashdata *newhashentry(unsigned int ndata, unsigned char ispage);
 // Look up the current string of `namepool` in *table (which may grow),
@@ -136,24 +163,68 @@ Hashentry *hashfindh(Memman *namepool, Hashtable **table, unsigned int ndata, In
                      int ispage, Include *pagerules, Alias *aliases, const char *dirsuffix,
                      unsigned int dirsufflen, bool usercase, int spare1, int spare2, int item,
                      bool resolved, unsigned long long h, size_t len);
+// Where the index of `t` starts looking for hash `h`: the top bits of the
+// hash times an odd constant, so that every bit of the hash counts.
+inline unsigned long long hashslotpos(const Hashtable *t, unsigned long long h) {
+  return (h * 0x9E3779B97F4A7C15ULL) >> (64 - t->indexbits);
+}
 // The entry of `name` (hash `h`) in `t`, or null; changes nothing. The
-// chain is walked as hashfindh walks it, the hash compared before the name.
+// index or the chain is walked as hashfindh walks it, the hash compared
+// before the name.
 inline Hashentry *hashlookup(const Hashtable *t, const char *name, unsigned long long h) {
+  if (t->index != nullptr) {
+    unsigned long long mask = (1ULL << t->indexbits) - 1;
+    for (unsigned long long p = hashslotpos(t, h);; p = (p + 1) & mask) {
+      const Hashslot *s = &t->index[p];
+      if (s->e == nullptr)
+        return nullptr;
+      if (s->hash == h && strcmp(s->e->name, name) == 0)
+        return s->e;
+    }
+  }
   Hashentry *e = t->buckets[hashreduce(h, t->size)];
   for (; e != nullptr; e = e->next)
     if (e->hash == h && strcmp(e->name, name) == 0)
       break;
   return e;
 }
-// Start bringing in the bucket of hash `h`, and later the first entry
-// chained there, for a lookup soon to come; neither changes anything.
-inline void hashprefetch(const Hashtable *t, unsigned long long h) {
-  __builtin_prefetch(&t->buckets[hashreduce(h, t->size)]);
+/* Start bringing in the cache line at `p`. The compiler takes a prefetch
+** for a statement without effect, and may drop a call that does nothing
+** else, loop and all; written as a volatile instruction it stays. */
+inline void fetchline(const void *p) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  __asm__ volatile("prefetcht0 %0" : : "m"(*(const char *)p));
+#else
+  __builtin_prefetch(p);
+#endif
 }
+// Start bringing in the slot or bucket of hash `h` for a lookup soon to
+// come, and later the entry found there; neither changes anything.
+inline void hashprefetch(const Hashtable *t, unsigned long long h) {
+  if (t->index != nullptr)
+    fetchline(&t->index[hashslotpos(t, h)]);
+  else
+    fetchline(&t->buckets[hashreduce(h, t->size)]);
+}
+/* The entry is fetched with the two cache lines after it: a new entry
+** carries its name right behind it, and its counter block usually follows,
+** so a lookup and the counting after it then find all three in. */
 inline void hashprefetchentry(const Hashtable *t, unsigned long long h) {
-  const Hashentry *e = t->buckets[hashreduce(h, t->size)];
+  const Hashentry *e = nullptr;
+  if (t->index != nullptr) {
+    unsigned long long mask = (1ULL << t->indexbits) - 1;
+    for (unsigned long long p = hashslotpos(t, h); t->index[p].e != nullptr; p = (p + 1) & mask)
+      if (t->index[p].hash == h) {
+        e = t->index[p].e;
+        break;
+      }
+    if (e == nullptr)
+      return;
+    fetchline((const char *)e + 64);
+  } else
+    e = t->buckets[hashreduce(h, t->size)];
   if (e != nullptr)
-    __builtin_prefetch(e);
+    fetchline(e);
 }
 // Score one request into `block` by `program`; `counts` holds CNT_NUMBER
 // values. Bytes are added for the success class only.

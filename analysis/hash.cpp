@@ -182,15 +182,20 @@ Hashtable *rehash(Hashtable *table, unsigned long long newsize, Memman *pool) {
     t->buckets = (Hashentry **)submalloc(pool, bsize);
   } else {
     t = (Hashtable *)xmalloc(sizeof(Hashtable));
-    t->buckets = (Hashentry **)xmalloc(bsize);
+    t->buckets = (Hashentry **)xmalloctable(bsize);
   }
   memset(t->buckets, 0, bsize);
   t->size = newsize;
   t->n = 0;
   t->doublings = 0;
   t->inorder = pool == nullptr;
+  t->indexbits = 0;
+  t->index = nullptr;
+  t->first = nullptr;
+  t->lastlink = &t->first;
   if (table == nullptr)
     return t;
+  hashchains(table);
   if (table->inorder && newsize == 2 * table->size) {
     /* A doubling splits chain i into chains i and i + size (h mod 2size
     ** leaves h mod size unchanged), each keeping the order of its entries. */
@@ -238,6 +243,51 @@ Hashtable *rehash(Hashtable *table, unsigned long long newsize, Memman *pool) {
 
 Hashtable *newhashtable(unsigned long long size) { return rehash(nullptr, size, nullptr); }
 
+Hashtable *newitemtable(unsigned long long size) {
+  Hashtable *t = (Hashtable *)xmalloc(sizeof(Hashtable));
+  t->buckets = nullptr;
+  t->size = size;
+  t->n = 0;
+  t->doublings = 0;
+  t->inorder = true;
+  t->indexbits = 4;
+  t->index = (Hashslot *)xmalloc(sizeof(Hashslot) << t->indexbits);
+  memset(t->index, 0, sizeof(Hashslot) << t->indexbits);
+  t->first = nullptr;
+  t->lastlink = &t->first;
+  return t;
+}
+
+/* The chains of a table that does not keep them: each entry, in the order
+** they were made, is appended to its bucket's chain, which is how chains
+** that were kept would stand (a doubling splits a chain and keeps its
+** order). The list is reversed first, so that pushing each entry onto its
+** chain appends it. The table then keeps its chains from here on. */
+void hashchains(Hashtable *t) {
+  if (t->index == nullptr)
+    return;
+  Hashentry *rev = nullptr;
+  for (Hashentry *e = t->first, *next; e != nullptr; e = next) {
+    next = e->next;
+    e->next = rev;
+    rev = e;
+  }
+  size_t bsize = t->size * sizeof(Hashentry *);
+  t->buckets = (Hashentry **)xmalloctable(bsize);
+  memset(t->buckets, 0, bsize);
+  for (Hashentry *e = rev, *next; e != nullptr; e = next) {
+    next = e->next;
+    unsigned long long b = hashreduce(e->hash, t->size);
+    e->next = t->buckets[b];
+    t->buckets[b] = e;
+  }
+  free(t->index);
+  t->index = nullptr;
+  t->indexbits = 0;
+  t->first = nullptr;
+  t->lastlink = &t->first;
+}
+
 Hashdata *newhashentry(unsigned int ndata, unsigned char ispage) {
   Hashdata *d = (Hashdata *)submalloc(&xmemman, sizeof(Hashdata) + ndata * sizeof(unsigned long long));
   d->bytes = 0.0;
@@ -279,19 +329,53 @@ Hashentry *hashfind(Memman *namepool, Hashtable **table, unsigned int ndata, Inc
                    namehashn(namepool->curr_pos, len), len);
 }
 
+// Put `e` in the first free slot from its position.
+static void slotin(Hashtable *t, Hashentry *e) {
+  unsigned long long mask = (1ULL << t->indexbits) - 1, p = hashslotpos(t, e->hash);
+  while (t->index[p].e != nullptr)
+    p = (p + 1) & mask;
+  t->index[p].hash = e->hash;
+  t->index[p].e = e;
+}
+
+// Double the index. Moving slots reads no entry.
+static void growindex(Hashtable *t) {
+  Hashslot *old = t->index;
+  unsigned long long oldn = 1ULL << t->indexbits;
+  t->indexbits++;
+  t->index = (Hashslot *)xmalloctable(sizeof(Hashslot) << t->indexbits);
+  memset(t->index, 0, sizeof(Hashslot) << t->indexbits);
+  for (unsigned long long i = 0; i < oldn; i++)
+    if (old[i].e != nullptr)
+      slotin(t, old[i].e);
+  free(old);
+}
+
 Hashentry *hashfindh(Memman *namepool, Hashtable **table, unsigned int ndata, Include *includes,
                      int ispage, Include *pagerules, Alias *aliases, const char *dirsuffix,
                      unsigned int dirsufflen, bool usercase, int spare1, int spare2, int item,
                      bool resolved, unsigned long long h, size_t len) {
   Hashtable *t = *table;
-  if (t->n > t->size)
-    *table = t = rehash(t, 2 * t->size, nullptr);
+  if (t->n > t->size) {
+    if (t->index != nullptr) {  // the chains are not built: only count the doubling
+      t->size *= 2;
+      t->doublings++;
+    } else
+      *table = t = rehash(t, 2 * t->size, nullptr);
+  }
+  if (t->index != nullptr && 2 * (t->n + 1) > 1ULL << t->indexbits)
+    growindex(t);
   char *name = namepool->curr_pos;
-  Hashentry **link = &t->buckets[hashreduce(h, t->size)];
   Hashentry *e;
-  for (e = *link; e != nullptr; link = &e->next, e = e->next) {
-    if (e->hash == h && strcmp(e->name, name) == 0)
-      break;
+  Hashentry **link;
+  if (t->index != nullptr) {  // a new entry goes at the end of the list
+    e = hashlookup(t, name, h);
+    link = t->lastlink;
+  } else {  // a new entry goes at the end of its chain
+    link = &t->buckets[hashreduce(h, t->size)];
+    for (e = *link; e != nullptr; link = &e->next, e = e->next)
+      if (e->hash == h && strcmp(e->name, name) == 0)
+        break;
   }
   bool keep = false;  // the name stays in the pool that holds it
   if (e == nullptr) {
@@ -315,6 +399,10 @@ Hashentry *hashfindh(Memman *namepool, Hashtable **table, unsigned int ndata, In
     e->doublings = t->doublings;
     *link = e;
     t->n++;
+    if (t->index != nullptr) {
+      t->lastlink = &e->next;
+      slotin(t, e);
+    }
   }
   if (!keep)
     namepool->next_pos = namepool->curr_pos;  // release the pool's copy
@@ -427,6 +515,7 @@ void unhash(Hashtable *table, Hashentry **list, Hashentry **spare) {
     *list = nullptr;
     return;
   }
+  hashchains(table);
   for (unsigned long long i = 0; i < table->size; i++) {
     if (table->inorder)
       chainorder(table, i);

@@ -185,22 +185,31 @@ static void writeitems(Outbuf *o, int type, const Hashtable *t, const unsigned c
                        unsigned int ndata) {
   if (t == nullptr)  // an item type whose table was never made
     return;
-  /* The keys are gathered bucket by bucket: the chains of neighbouring
-  ** buckets are independent, so their entries are fetched side by side,
-  ** and only the entry itself is read here. */
   size_t n = 0, cap = 0;
   Itemkey *v = nullptr;
-  for (unsigned long long i = 0; i < t->size; i++) {
-    if (i + 16 < t->size)
-      __builtin_prefetch(t->buckets[i + 16]);
-    for (const Hashentry *e = t->buckets[i]; e != nullptr; e = e->next) {
-      if (!realblock(e->own))
-        continue;
-      if (n == cap) {
-        cap = cap == 0 ? 1024 : 2 * cap;
-        v = (Itemkey *)xrealloc(v, cap * sizeof(Itemkey));
-      }
-      v[n++] = {e->hash, e->name, e->own};
+  auto gather = [&](const Hashentry *e) {
+    if (!realblock(e->own))
+      return;
+    if (n == cap) {
+      cap = cap == 0 ? 1024 : 2 * cap;
+      v = (Itemkey *)xrealloc(v, cap * sizeof(Itemkey));
+    }
+    v[n++] = {e->hash, e->name, e->own};
+  };
+  if (t->index != nullptr) {
+    /* A table without chains keeps its entries in the order they were
+    ** made, which is mostly the order of their memory. */
+    for (const Hashentry *e = t->first; e != nullptr; e = e->next)
+      gather(e);
+  } else {
+    /* The keys are gathered bucket by bucket: the chains of neighbouring
+    ** buckets are independent, so their entries are fetched side by side,
+    ** and only the entry itself is read here. */
+    for (unsigned long long i = 0; i < t->size; i++) {
+      if (i + 16 < t->size)
+        __builtin_prefetch(t->buckets[i + 16]);
+      for (const Hashentry *e = t->buckets[i]; e != nullptr; e = e->next)
+        gather(e);
     }
   }
   if (n == 0)

@@ -198,7 +198,7 @@ static void directdefaults(Options *op) {
 // The structures that counts are added to, all empty.
 static void structures(Options *op) {
   for (int i = 0; i < ITEM_NUMBER; i++) {
-    op->hash[i] = newhashtable(8);
+    op->hash[i] = newitemtable(8);
     op->lowmem[i] = 0;
   }
   // The sub-item trees and derived sets are created with their splitters.

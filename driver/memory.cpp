@@ -54,6 +54,22 @@ void *xmalloc(size_t size) {
   return p;
 }
 
+/* A large table that is reached at random (an item table's index or
+** bucket array): from 2 MB up it is aligned to 2 MB and the kernel is asked
+** to back it with huge pages, so that its lookups and their prefetches do
+** not also miss the address-translation cache. It is freed with free. */
+void *xmalloctable(size_t size) {
+  const size_t huge = (size_t)2 << 20;
+  if (size < huge)
+    return xmalloc(size);
+  size_t rounded = (size + huge - 1) & ~(huge - 1);
+  void *p = aligned_alloc(huge, rounded);
+  if (p == nullptr)
+    error("Ran out of memory: cannot continue");
+  madvise(p, rounded, MADV_HUGEPAGE);
+  return p;
+}
+
 void *xrealloc(void *block, size_t size) {
   void *p = realloc(block, size == 0 ? 1 : size);
   if (p == nullptr)

@@ -133,6 +133,7 @@ struct Cache : ::testing::Test {
   // The entry of `name` among items of `type`, or null.
   Hashentry *item(int type, const char *name) {
     Hashtable *t = op->hash[type];
+    hashchains(t);
     for (Hashentry *e = t->buckets[hashbucket(name, t->size)]; e != nullptr; e = e->next)
       if (strcmp(e->name, name) == 0)
         return e;

@@ -415,7 +415,7 @@ TEST_F(HashTest, UnhashListsEveryEntryOnce) {
   Hashtable *tables[ITEM_NUMBER];
   std::set<std::string> want[ITEM_NUMBER];
   for (int i = 0; i < ITEM_NUMBER; i++) {
-    table = newhashtable(8);
+    table = i % 2 ? newitemtable(8) : newhashtable(8);
     for (int k = 0; k < 20 * i; k++) {
       std::string n = "n" + std::to_string(i) + "_" + std::to_string(k);
       raw(n.c_str());
@@ -492,30 +492,64 @@ std::vector<std::string> mixednames(int count) {
   return v;
 }
 
+/* Both kinds of table: one that keeps its chains as it goes, and an item
+** table that finds entries through its index and builds its chains only
+** when the list is made. The lists must come out alike. */
+Hashtable *(*const tablekinds[])(unsigned long long) = {newhashtable, newitemtable};
+
 TEST_F(HashTest, ListOrderAsIfEachDoublingReversedTheChains) {
-  Plaintable model;
-  for (const std::string &name : mixednames(6000)) {
-    raw(name.c_str());
-    model.find(name);
+  for (auto make : tablekinds) {
+    table = make(8);
+    Plaintable model;
+    for (const std::string &name : mixednames(6000)) {
+      raw(name.c_str());
+      model.find(name);
+    }
+    ASSERT_GE(table->size, 1024u);  // seven doublings or more
+    EXPECT_EQ(table->n, model.n);
+    EXPECT_EQ(listnames(table), model.list());
   }
-  ASSERT_GE(table->size, 1024u);  // seven doublings or more
-  EXPECT_EQ(table->n, model.n);
-  EXPECT_EQ(listnames(table), model.list());
 }
 
 // A growth other than doubling takes the table to the plain order first,
 // and it keeps that order from then on.
 TEST_F(HashTest, ListOrderAfterAGrowthOtherThanDoubling) {
+  for (auto make : tablekinds) {
+    table = make(8);
+    Plaintable model;
+    std::vector<std::string> names = mixednames(3000);
+    for (size_t k = 0; k < names.size(); k++) {
+      if (k == 1500) {
+        table = rehash(table, 3 * table->size, nullptr);
+        model.grow(3 * model.chains.size());
+      }
+      raw(names[k].c_str());
+      model.find(names[k]);
+    }
+    EXPECT_EQ(listnames(table), model.list());
+  }
+}
+
+/* An item table whose chains are built part way (as a test or a report
+** may ask for them) goes on in the order it would have had. Names that
+** share a hash ("a9" and "b0": 9 * 'a' + '9' = 9 * 'b' + '0') must stay
+** apart in the index. */
+TEST_F(HashTest, IndexedTableBuildsItsChainsPartWay) {
+  table = newitemtable(8);
   Plaintable model;
-  std::vector<std::string> names = mixednames(3000);
+  std::vector<std::string> names = mixednames(4000);
+  names.insert(names.begin() + 100, {"a9", "b0", "a9", "b0"});
+  ASSERT_EQ(namehash("a9"), namehash("b0"));
   for (size_t k = 0; k < names.size(); k++) {
-    if (k == 1500) {
-      table = rehash(table, 3 * table->size, nullptr);
-      model.grow(3 * model.chains.size());
+    if (k == 2000) {
+      hashchains(table);
+      ASSERT_NE(table->buckets, nullptr);
     }
     raw(names[k].c_str());
     model.find(names[k]);
   }
+  EXPECT_EQ(table->n, model.n);
+  EXPECT_NE(resolved("a9", 0), resolved("b0", 0));
   EXPECT_EQ(listnames(table), model.list());
 }
 

@@ -113,6 +113,7 @@ struct Proc : ::testing::Test {
   // The block an item counts into, or null when the table lacks it.
   Hashdata *item(int t, const char *name) {
     Hashtable *h = op->hash[t];
+    hashchains(h);
     for (Hashentry *e = h->buckets[hashbucket(name, h->size)]; e != nullptr; e = e->next)
       if (strcmp(e->name, name) == 0)
         return e->own;
@@ -439,6 +440,7 @@ TEST_F(Proc, FilePrefixWithTheVirtualHost) {
 std::map<std::string, unsigned long long> requests(Options *op, int t) {
   std::map<std::string, unsigned long long> m;
   Hashtable *h = op->hash[t];
+  hashchains(h);
   unsigned char idx = op->datacols[t][REQUESTS];
   for (unsigned long long b = 0; b < h->size; b++)
     for (Hashentry *e = h->buckets[b]; e != nullptr; e = e->next)
