@@ -7,9 +7,14 @@
 #include "config/config.h"
 
 static int conffiles = 0;  // configuration files read in this run
-static int confdepth = 0;  // files being read now, one inside the other
-// Set when a LOGFORMAT is given while the innermost file is being read.
-static bool *lfdeclared = nullptr;
+
+// The last LOGFORMAT of a file being read: the list it left in force, and
+// whether a nested file dropped that list before any logfile took it.
+struct Lfdeclared {
+  Logformat *list = nullptr;
+  bool lost = false;
+};
+static Lfdeclared *lfdeclared = nullptr;  // of the innermost file
 
 static char *skipws(char *s) {
   while (*s == ' ' || *s == '\t')
@@ -166,13 +171,11 @@ int config(char *name, Options *op, bool literal) {
   conffiles++;
   appendconffile(op, fname);
 
-  // A nested file gives the outer one back the LOGFORMAT it had when the
-  // nested reading began; a file read at top level leaves DEFAULT behind.
-  bool declared = false;
-  bool *outerdeclared = lfdeclared;
-  Logformat *outerformat = logformat;
+  // Every file, nested or not, leaves DEFAULT behind: a LOGFORMAT never
+  // reaches the next file, nor the rest of the file that named this one.
+  Lfdeclared declared;
+  Lfdeclared *outerdeclared = lfdeclared;
   lfdeclared = &declared;
-  confdepth++;
 
   char *cmd, *arg1, *arg2;
   int rc;
@@ -180,14 +183,14 @@ int config(char *name, Options *op, bool literal) {
     confline(op, cmd, arg1, arg2, rc);
   my_fclose(f, fname, "configuration file");
 
-  confdepth--;
   lfdeclared = outerdeclared;
-  if (declared && logformat != nullptr && !logformat->used)
+  if (declared.lost || (declared.list != nullptr && !declared.list->used))
     warn('D', 1, "LOGFORMAT in configuration file %s with no subsequent LOGFILE", given);
-  if (confdepth > 0)
-    logformat = outerformat;
-  else
-    resetlogformat();
+  // Going back to DEFAULT marks the list in force used; an outer file's
+  // list that no logfile took is lost now, and remembered as such.
+  if (outerdeclared != nullptr && outerdeclared->list != nullptr && !outerdeclared->list->used)
+    outerdeclared->lost = true;
+  resetlogformat();
   free(given);
   return 0;
 }
@@ -221,7 +224,7 @@ void confline(Options *op, char *cmd, char *arg1, char *arg2, int rc) {
   void *target = row->global != nullptr ? row->global : (void *)((char *)op + row->offset);
   row->func(target, cmd, arg1, arg2, rc);
   if (lfdeclared != nullptr && (strcmp(cmd, "LOGFORMAT") == 0 || strcmp(cmd, "APACHELOGFORMAT") == 0))
-    *lfdeclared = true;
+    *lfdeclared = Lfdeclared{logformat, false};
   if (strcmp(cmd, "CONFIGFILE") == 0 && rc != 0 && arg1 != nullptr && arg1[0] != '\0') {
     // The nested reading overwrites the block that holds the name; the
     // outer file's next line is read afresh, so no other position is kept.

@@ -69,9 +69,10 @@ TEST_F(Conf, FileNamingItself) {
   EXPECT_EQ(r.err, want);
 }
 
-// A LOGFORMAT that no LOGFILE of its file used draws warning D, and never
-// reaches a later file. A nested file leaves the outer file the LOGFORMAT
-// it had, so a LOGFILE after the CONFIGFILE line still uses it.
+// A LOGFORMAT that no logfile took draws warning D, and never reaches a
+// later file. Every file leaves DEFAULT behind, a nested one too: a LOGFILE
+// after the CONFIGFILE line has DEFAULT, and a LOGFORMAT of the nested file
+// is not added to the outer file's alternatives.
 TEST_F(Conf, LogformatScope) {
   write("my.log", "2024-01-02 10:00 host1 /a.html 10\n2024-01-03 11:00 host2 /b.html 20\n");
   const std::string nowrap = "ERRLINELENGTH 0\n";  // file names of any length
@@ -83,7 +84,11 @@ TEST_F(Conf, LogformatScope) {
     std::string cfg, inner, err;
   } cases[] = {
       {fmt + "LOGFILE my.log\n", "", ""},
-      {fmt + "CONFIGFILE inner.cfg\nLOGFILE my.log\n", "HOSTNAME x\n", ""},
+      {fmt + "CONFIGFILE inner.cfg\nLOGFILE my.log\n", "HOSTNAME x\n",
+       diags({unused + "tallix.cfg with no subsequent LOGFILE\n", noauto})},
+      {"LOGFORMAT COMBINED\nCONFIGFILE inner.cfg\nLOGFILE my.log\n", fmt,
+       diags({unused + "inner.cfg with no subsequent LOGFILE\n",
+              unused + "tallix.cfg with no subsequent LOGFILE\n", noauto})},
       {"CONFIGFILE inner.cfg\nLOGFILE my.log\n", fmt,
        diags({unused + "inner.cfg with no subsequent LOGFILE\n", noauto})},
       {"CONFIGFILE inner.cfg\n" + fmt, "LOGFILE my.log\n",
