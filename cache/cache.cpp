@@ -561,8 +561,10 @@ static bool cachefields(const char *start, unsigned long long *index, unsigned l
   }
   if (pool != nullptr) {
     /* The name is the rest of the line after the one tab that the writer
-    ** puts before it: a name may hold tabs of its own, even at its start. */
-    if (first || *p != '\t' || p[1] == '\0')
+    ** puts before it: a name may hold tabs of its own, even at its start,
+    ** and may be empty (cleaning can leave an item no name, and the writer
+    ** writes it so). */
+    if (first || *p != '\t')
       return false;
     poolstrdup(pool, p + 1);
     return true;

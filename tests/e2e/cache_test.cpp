@@ -253,6 +253,20 @@ TEST_F(CacheRun, LongNamesAndNamesWithTabsSurviveTheRoundTrip) {
   readsbackas("c1", c1);
 }
 
+// Cleaning can leave an item no name at all (a file that is only a
+// fragment, a host that is only a full stop): such an item is counted, is
+// written with an empty name, and must read back as that item.
+TEST_F(CacheRun, ItemsWithEmptyNamesSurviveTheRoundTrip) {
+  write("empty.log", sample(0, 20) +
+                         ". - - [01/Jan/2003:00:00:10 +0000] \"GET #top HTTP/1.0\" 200 1234 \"-\" "
+                         "\"Mozilla/4.0\"\n");
+  ASSERT_EQ(cacherun({"empty.log"}, {}, "c1").status, 0);
+  std::string c1 = read("c1");
+  EXPECT_NE(c1.find("\n1\t1\t"), std::string::npos);
+  EXPECT_NE(c1.find("\t1234\t\n"), std::string::npos);  // the file's and the host's line
+  readsbackas("c1", c1);
+}
+
 // The longest name a run keeps is nearly a block long (here a file name
 // with its logfile's prefix), so its item line, counters first, is longer
 // than the input block: the cache must still read back whole.

@@ -174,7 +174,7 @@ TEST_F(Cache, ParseFieldsAndRefuseEveryMalformedLine) {
       {"3\t1\t2x\t7\tname", false},          // letters after the digits
       {"3\t1\t2\tname", false},              // the bytes missing
       {"3\t1\t2\t7", false},                 // the name missing
-      {"3\t1\t2\t7\t", false},               // an empty name
+      {"3\t1\t2\t7\t", true, ""},            // an empty name, as written for one
       {"3\t1\t99999999999999999999\t7\tn", false},  // above 64 bits
       {"3\t1\t-2\t7\tname", false},
       {"3\t1\t2\t1e5\tname", false},
