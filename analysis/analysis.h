@@ -72,9 +72,10 @@ struct Hashslot {
   Hashentry *e;             // null: a free slot
 };
 
-/* A chained table. Item and DNS tables hash by h = 9h + byte into
-** h mod size; tree tables by h = 33h + byte into h mod (size - 1) + 1, with
-** bucket 0 kept for the tree's own use.
+/* A table of chained buckets (an item table has its chains only once
+** hashchains has built them; see Hashslot). Item and DNS tables hash by
+** h = 9h + byte into h mod size; tree tables by h = 33h + byte into
+** h mod (size - 1) + 1, with bucket 0 kept for the tree's own use.
 ** Entries are appended to their chain, and a table that doubles pushes each
 ** entry onto the head of its new chain, so each doubling reverses the
 ** chains. The lists made from the tables follow that order. Item and DNS
@@ -530,7 +531,7 @@ struct Logfile;
 struct Logformat;
 /* What is worked out for a record while the record before it is counted:
 ** its file and referrer prepared, the names of its items kept in tables
-** hashed, and their buckets fetched, so that these cache misses overlap
+** hashed, and their index slots fetched, so that these cache misses overlap
 ** the other record's work. */
 struct Lineahead {
   bool hashed[ITEM_NUMBER];      // hash and len hold the name's
@@ -541,7 +542,7 @@ struct Lineahead {
 };
 // Work out `a` for the record that a format has just read.
 void process_ahead(Logfile *lf, Options *op, Logformat *format, Lineahead *a);
-// Then, once its buckets have come in, fetch the first entries chained there.
+// Then, once its slots have come in, fetch the entries they point to.
 void process_fetch(Options *op, const Lineahead *a);
 struct Recordvalues;
 // Count one record that a format of the logfile's list has read; its

@@ -50,7 +50,7 @@ struct Step {
   bool stores;            // the item's value pool is written on every line
   bool host2;             // the secondary host settles the host first
   bool blankok;
-  bool prefetch;          // fetch the early items' first entries after this one
+  bool prefetch;          // fetch the early items' entries after this one
 };
 
 /* What a format's lines do, worked out once per format and settings (the
@@ -62,7 +62,7 @@ struct Fmtplan {
   bool nofields;  // the format reads no field at all: a comment line
   unsigned char nsteps, nearly, nscored;
   Step steps[ITEM_NUMBER];
-  // Items hashed before the date: their buckets are fetched meanwhile.
+  // Items hashed before the date: their index slots are fetched meanwhile.
   unsigned char early[2];
   unsigned char scored[ITEM_NUMBER];  // items the format analyses
   // The items process_ahead may prepare and hash: kept in tables at
@@ -364,7 +364,7 @@ void process_data(Logfile *lf, Options *op, Logformat *format, const Lineahead *
   bool unwanted = st[INP_CODE] != 0 && op->statusclass[v->code] == UNWANTED;
 
   /* The browser and host are looked up by their names as read, and last:
-  ** their buckets are fetched now, and their first entries once the file
+  ** their index slots are fetched now, and their entries once the file
   ** is looked up, so that these cache misses overlap the work between
   ** instead of coming one after another. A name is hashed once, here or
   ** in the loop below, and the hash also tells most names from the
@@ -373,7 +373,7 @@ void process_data(Logfile *lf, Options *op, Logformat *format, const Lineahead *
   size_t elen[ITEM_NUMBER];
   bool hashed[ITEM_NUMBER] = {};  // ehash and elen hold the name's
   bool ahead[ITEM_NUMBER] = {};   // hashed, and not the previous line's name
-  // (A line worked out ahead has had its buckets and first entries
+  // (A line worked out ahead has had its slots and entries
   // fetched while the line before it was counted.)
   if (a == nullptr) {
     for (unsigned int k = 0; k < fp->nearly; k++) {

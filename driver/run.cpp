@@ -193,7 +193,7 @@ static void readcachefiles(Options *op) {
 }
 
 /* A record waits to be counted until the next one has been read, so that
-** the next record's names are hashed and their buckets fetched while it
+** the next record's names are hashed and their entries fetched while it
 ** is counted: its values stay in the second set of value pools and here,
 ** and its text stays readable for a corrupt-line report (holdrecord). It
 ** is counted before anything else happens to the logfile: a line that no
