@@ -348,7 +348,7 @@ static void growindex(Hashtable *t) {
   for (unsigned long long i = 0; i < oldn; i++)
     if (old[i].e != nullptr)
       slotin(t, old[i].e);
-  free(old);
+  freetable(old, sizeof(Hashslot) * oldn);
 }
 
 Hashentry *hashfindh(Memman *namepool, Hashtable **table, unsigned int ndata, Include *includes,

@@ -81,8 +81,10 @@ void swappools(unsigned int which);
 
 void *xmalloc(size_t size);
 void *xrealloc(void *block, size_t size);
-// xmalloc for a large table reached at random (huge pages from 2 MB).
+// xmalloc for a large table reached at random (huge pages from 2 MB), and
+// its release: a large one is kept as pool blocks (freetable).
 void *xmalloctable(size_t size);
+void freetable(void *table, size_t size);
 /* Give `size` bytes (rounded up to the pool's alignment) from the current
 ** block, or start a new BLOCKSIZE block when they do not fit; the rest of
 ** the old block is abandoned. Callers send requests above BLOCKSIZE to the

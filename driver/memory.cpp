@@ -110,15 +110,24 @@ void initmm(Memman *m, unsigned short align) {
 #define HUGEPAGESIZE ((size_t)2 << 20)
 #define REGIONSIZE ((size_t)8 << 20)
 static char *regionpos = nullptr, *regionend = nullptr;
-static char **regions = nullptr;  // start of each region, for freemm
+struct Region {
+  char *start;
+  size_t size;
+};
+static Region *regions = nullptr;  // each region, for freemm
 static size_t nregions = 0;
 static char *spareblocks = nullptr;  // given-back blocks, chained through their first bytes
 
 static bool inregion(const char *mem) {
   for (size_t i = 0; i < nregions; i++)
-    if (mem >= regions[i] && mem < regions[i] + REGIONSIZE)
+    if (mem >= regions[i].start && mem < regions[i].start + regions[i].size)
       return true;
   return false;
+}
+
+static void addregion(char *start, size_t size) {
+  regions = (Region *)xrealloc(regions, (nregions + 1) * sizeof(Region));
+  regions[nregions++] = {start, size};
 }
 
 static char *newblock(void) {
@@ -136,8 +145,7 @@ static char *newblock(void) {
       return (char *)malloc(BLOCKSIZE);
     uintptr_t start = ((uintptr_t)r + HUGEPAGESIZE - 1) & ~(uintptr_t)(HUGEPAGESIZE - 1);
     madvise((void *)start, REGIONSIZE, MADV_HUGEPAGE);
-    regions = (char **)xrealloc(regions, (nregions + 1) * sizeof(char *));
-    regions[nregions++] = (char *)start;
+    addregion((char *)start, REGIONSIZE);
     regionpos = (char *)start;
     regionend = regionpos + REGIONSIZE;
   }
@@ -185,6 +193,23 @@ void freemm(Memman *m) {
     }
     free(b);
     b = n;
+  }
+}
+
+/* A table that xmalloctable gave, no longer needed. Memory that the run
+** has already touched is cheap to use again, while memory the kernel
+** hands out afresh must be cleared first: a large table (a grown index)
+** therefore becomes pool blocks instead of going back to the heap. It is
+** then never freed, as pool blocks are not. */
+void freetable(void *table, size_t size) {
+  if (!POOLREGIONS || table == nullptr || size < ((size_t)2 << 20)) {
+    free(table);
+    return;
+  }
+  addregion((char *)table, size);
+  for (char *b = (char *)table; size >= BLOCKSIZE; b += BLOCKSIZE, size -= BLOCKSIZE) {
+    memcpy(b, &spareblocks, sizeof(char *));
+    spareblocks = b;
   }
 }
 

@@ -100,6 +100,41 @@ TEST(Pool, GivenBackBlocksServeTheNextPool) {
   freemm(&b);
 }
 
+// A large table given up becomes pool blocks: pools are served from it
+// before any fresh memory, and a pool that holds such blocks gives them
+// back like its own.
+TEST(Pool, GivenUpTablesServeThePools) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "under AddressSanitizer every block comes from the heap";
+#endif
+  const size_t size = (size_t)4 << 20;
+  char *table = (char *)xmalloctable(size);
+  memset(table, 1, size);
+  freetable(table, size);
+  auto intable = [&](const char *p) { return p >= table && p + BLOCKSIZE <= table + size; };
+  Memman a;
+  initmm(&a, 8);
+  const size_t blocks = size / BLOCKSIZE;
+  std::vector<char *> got;
+  for (size_t i = 0; i < blocks; i++) {
+    char *p = (char *)submalloc(&a, BLOCKSIZE);
+    EXPECT_TRUE(intable(p)) << i;
+    memset(p, 'a', BLOCKSIZE);
+    got.push_back(p);
+  }
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(std::unique(got.begin(), got.end()), got.end());  // no block twice
+  EXPECT_FALSE(intable((char *)submalloc(&a, 10)));  // used up: fresh memory now
+  freemm(&a);
+  Memman b;  // freemm gave all of them back, with the fresh one
+  initmm(&b, 1);
+  size_t again = 0;
+  for (size_t i = 0; i <= blocks; i++)
+    again += intable((char *)submalloc(&b, BLOCKSIZE));
+  EXPECT_EQ(again, blocks);
+  freemm(&b);
+}
+
 TEST(Text, Delimit) {
   struct { const char *in, *out; } cases[] = {
       {"plain", "plain"}, {"two words", "\"two words\""}, {"a#b", "\"a#b\""},
