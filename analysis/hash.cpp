@@ -281,7 +281,7 @@ void hashchains(Hashtable *t) {
     e->next = t->buckets[b];
     t->buckets[b] = e;
   }
-  free(t->index);
+  freetable(t->index, sizeof(Hashslot) << t->indexbits);
   t->index = nullptr;
   t->indexbits = 0;
   t->first = nullptr;
