@@ -131,14 +131,21 @@ Logfile *expandwildlogs(Logfile *node, Logfile **link) {
 
 /* ---- opening ---- */
 
-// The name in single quotes for the shell, each ' written as '\''.
+/* The name in single quotes for the shell, each ' written as '\''. A
+** name that starts with "-" is written as ./ and the name, so that the
+** command takes it for a file and not for options of its own. */
 static char *shellquote(const char *name) {
-  size_t n = 2;
+  bool dash = (name[0] == '-');
+  size_t n = 2 + (dash ? 2 : 0);
   for (const char *p = name; *p != '\0'; p++)
     n += (*p == '\'') ? 4 : 1;
   char *q = (char *)xmalloc(n + 1);
   char *o = q;
   *o++ = '\'';
+  if (dash) {
+    *o++ = '.';
+    *o++ = '/';
+  }
   for (const char *p = name; *p != '\0'; p++) {
     if (*p == '\'') {
       memcpy(o, "'\\''", 4);

@@ -88,6 +88,25 @@ TEST_F(Input, EveryKindOfLogfile) {
                 "F:   Using gzip -dc to uncompress it\n" + closing(d + "u.log.Z", 7));
 }
 
+// An UNCOMPRESS command gets the logfile's name as one argument that is
+// a file, whatever the name holds: shell quotes and substitutions stay
+// text, and a relative name that starts with "-" is no option.
+TEST_F(Input, UncompressNamesReachTheCommandAsFiles) {
+  write("u.log", lines(0, 5));
+  sh("mkdir -- -c \"q'\\$(touch pwned)\" && gzip -c u.log > -c/x.Z && "
+     "gzip -c u.log > \"q'\\$(touch pwned)/a b;\\`touch pwned\\`.Z\"");
+  const std::string odd = "q'$(touch pwned)/a b;`touch pwned`.Z";
+  for (const std::string &name : {std::string("-c/x.Z"), odd}) {
+    RunResult r = run({"-G", "-COUTPUT NONE", "-CCACHEOUTFILE -", "-CUNCOMPRESS *.Z \"gzip -dc\"",
+                       "-CLOGFORMAT COMBINED", "+VS", "-CLOGFILE \"" + name + "\""},
+                      o);
+    EXPECT_EQ(r.status, 0) << name;
+    EXPECT_NE(r.err.find("S: Successful requests: 5\n"), std::string::npos) << name << "\n" << r.err;
+    EXPECT_EQ(r.err.find("Problems uncompressing"), std::string::npos) << name << "\n" << r.err;
+  }
+  EXPECT_FALSE(exists("pwned"));
+}
+
 // Of a line that no alternative of COMMON fits, the marker stands under
 // the furthest column any of them reached (the first here), not where the
 // last one stopped.
