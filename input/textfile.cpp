@@ -1,6 +1,9 @@
 // textfile.cpp: opening, reading and closing the small text files (configuration, language, domains, descriptions, DNS).
 #include "input/input.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 
 char *block_start = nullptr;
@@ -8,6 +11,20 @@ bool stdin_used = false;
 
 static bool isstdinname(const char *name) {
   return strcaseeq(name, "-") || strcaseeq(name, "stdin");
+}
+
+/* fopen for reading that fails on a directory too: the system opens one,
+** but it reads as an empty file, and a configuration or DNS file named
+** by mistake would be passed over in silence. */
+static FILE *fopenfile(const char *name, const char *mode) {
+  FILE *f = fopen(name, mode);
+  struct stat st;
+  if (f != nullptr && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    fclose(f);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return f;
 }
 
 /* Open a small text input for reading. "-" and "stdin" (any case) take
@@ -22,7 +39,7 @@ FILE *my_fopen(const char *name, const char *desc) {
     debug('F', "Opening stdin as %s", desc);
     return stdin;
   }
-  FILE *f = fopen(name, "r");
+  FILE *f = fopenfile(name, "r");
   if (f == nullptr) {
     warn('F', 1, "Failed to open %s %s: ignoring it", desc, name);
     return nullptr;

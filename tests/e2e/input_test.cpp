@@ -107,6 +107,28 @@ TEST_F(Input, UncompressNamesReachTheCommandAsFiles) {
   EXPECT_FALSE(exists("pwned"));
 }
 
+// A directory named as a configuration or DNS file is a file that cannot
+// be opened, not an empty one read in silence.
+TEST_F(Input, DirectoriesAreNoTextFiles) {
+  sh("mkdir d");
+  write("a.log", lines(0, 3));
+  std::string d = path("d");
+  RunResult r = run({"-G", "-g" + d, "-COUTPUT NONE", "-CCACHEOUTFILE -", "-CDNS READ", "-CDNSFILE " + d,
+                     "+VS", "a.log"},
+                    o);
+  EXPECT_EQ(r.status, 0);
+  std::string err = r.err;
+  for (size_t at; (at = err.find("\n  ")) != std::string::npos;)
+    err.replace(at, 3, " ");
+  EXPECT_NE(err.find("\ntallix: Warning F: Failed to open configuration file " + d + ": ignoring it (For help"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("\ntallix: Warning F: Failed to open DNS input file " + d + ": ignoring it\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("S: Successful requests: 3\n"), std::string::npos) << err;
+}
+
 // Of a line that no alternative of COMMON fits, the marker stands under
 // the furthest column any of them reached (the first here), not where the
 // last one stopped.
