@@ -195,10 +195,20 @@ static void cloption(Options *op, char *arg) {
     }
     char line[MAXCONFLINE + 1];
     snprintf(line, sizeof(line), "%s", rest);
-    char *cmd, *arg1, *arg2;
-    int rc = parseconfline(line, &cmd, &arg1, &arg2);
-    if (rc >= 0)
-      confline(op, cmd, arg1, arg2, rc);
+    /* A newline or carriage return ends a line, as it does in a file, and
+    ** what follows is the next line: no argument (a name, a replacement,
+    ** a prefix) takes one in, which would break the lines of a cache
+    ** file that holds the names made with it. */
+    for (char *next = line; next != nullptr;) {
+      char *l = next;
+      next = strpbrk(l, "\n\r");
+      if (next != nullptr)
+        *next++ = '\0';
+      char *cmd, *arg1, *arg2;
+      int rc = parseconfline(l, &cmd, &arg1, &arg2);
+      if (rc >= 0)
+        confline(op, cmd, arg1, arg2, rc);
+    }
     break;
   }
   case 'F':

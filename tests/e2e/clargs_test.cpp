@@ -79,3 +79,24 @@ TEST_F(Cl, BareNamesReplaceConfiguredLogfiles) {
   EXPECT_NE(r.err.find("F: Opening stdin as logfile\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("a.log"), std::string::npos) << r.err;
 }
+
+// A newline or carriage return in a +C line ends the line, as in a file,
+// and what follows is a line of its own: no name is made with a line end
+// in it, which would break the cache file's lines, and the cache file
+// reads back as it was written.
+TEST_F(Cl, LineEndsInsideConfigurationLines) {
+  write("a.log",
+        "h - - [01/Jan/2003:00:00:00 +0000] \"GET /a.html HTTP/1.0\" 200 5 \"-\" \"M\"\n"
+        "h - - [01/Jan/2003:00:01:00 +0000] \"GET /c.html HTTP/1.0\" 200 7 \"-\" \"M\"\n");
+  RunResult r = cl({"-G", "-COUTPUT NONE", "-CCACHEOUTFILE one.cache", "-CLOGFORMAT COMBINED",
+                    "-CFILEALIAS /a.html /b\nFILEALIAS /c.html /d\rLOGFILE a.log"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  std::string one = read("one.cache");
+  EXPECT_NE(one.find("\t5\t/b\n"), std::string::npos) << one;
+  EXPECT_NE(one.find("\t7\t/d\n"), std::string::npos) << one;
+  r = cl({"-G", "-COUTPUT NONE", "-Uone.cache", "-CCACHEOUTFILE two.cache"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read("two.cache"), one);
+}
