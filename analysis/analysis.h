@@ -207,9 +207,9 @@ inline void hashprefetch(const Hashtable *t, unsigned long long h) {
   else
     fetchline(&t->buckets[hashreduce(h, t->size)]);
 }
-/* The entry is fetched with the two cache lines after it: a new entry
-** carries its name right behind it, and its counter block usually follows,
-** so a lookup and the counting after it then find all three in. */
+/* The entry is fetched with the cache line after it: a new entry carries
+** its name right behind it, and its counter block usually follows, so a
+** lookup and the counting after it then find most of them in. */
 inline void hashprefetchentry(const Hashtable *t, unsigned long long h) {
   const Hashentry *e = nullptr;
   if (t->index != nullptr) {

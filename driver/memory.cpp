@@ -54,16 +54,18 @@ void *xmalloc(size_t size) {
   return p;
 }
 
+#define HUGEPAGESIZE ((size_t)2 << 20)
+
 /* A large table that is reached at random (an item table's index or
 ** bucket array): from 2 MB up it is aligned to 2 MB and the kernel is asked
 ** to back it with huge pages, so that its lookups and their prefetches do
-** not also miss the address-translation cache. It is freed with free. */
+** not also miss the address-translation cache. It is given back with
+** freetable, or free. */
 void *xmalloctable(size_t size) {
-  const size_t huge = (size_t)2 << 20;
-  if (size < huge)
+  if (size < HUGEPAGESIZE)
     return xmalloc(size);
-  size_t rounded = (size + huge - 1) & ~(huge - 1);
-  void *p = aligned_alloc(huge, rounded);
+  size_t rounded = (size + HUGEPAGESIZE - 1) & ~(HUGEPAGESIZE - 1);
+  void *p = aligned_alloc(HUGEPAGESIZE, rounded);
   if (p == nullptr)
     error("Ran out of memory: cannot continue");
   madvise(p, rounded, MADV_HUGEPAGE);
@@ -107,7 +109,6 @@ void initmm(Memman *m, unsigned short align) {
 #ifndef POOLREGIONS
 #define POOLREGIONS 1
 #endif
-#define HUGEPAGESIZE ((size_t)2 << 20)
 #define REGIONSIZE ((size_t)8 << 20)
 static char *regionpos = nullptr, *regionend = nullptr;
 struct Region {
@@ -202,7 +203,7 @@ void freemm(Memman *m) {
 ** therefore becomes pool blocks instead of going back to the heap. It is
 ** then never freed, as pool blocks are not. */
 void freetable(void *table, size_t size) {
-  if (!POOLREGIONS || table == nullptr || size < ((size_t)2 << 20)) {
+  if (!POOLREGIONS || table == nullptr || size < HUGEPAGESIZE) {
     free(table);
     return;
   }
