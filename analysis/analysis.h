@@ -56,6 +56,9 @@ struct Hashentry {
   // Item and DNS tables: how often the table had doubled when the entry
   // was made (see Hashtable).
   unsigned char doublings;
+  // Item tables: the name's length, so that a name whose hash matches is
+  // compared by memcmp on known lengths, not byte by byte for its end.
+  unsigned int len;
 };
 
 /* The item tables find their entries through an index instead of chains:
@@ -164,28 +167,36 @@ Hashentry *hashfindh(Memman *namepool, Hashtable **table, unsigned int ndata, In
                      int ispage, Include *pagerules, Alias *aliases, const char *dirsuffix,
                      unsigned int dirsufflen, bool usercase, int spare1, int spare2, int item,
                      bool resolved, unsigned long long h, size_t len);
+// A hash times an odd constant: every bit of the hash counts in its top
+// bits, and two hashes mix to the same value only when they are the same.
+inline unsigned long long hashmix(unsigned long long h) { return h * 0x9E3779B97F4A7C15ULL; }
 // Where the index of `t` starts looking for hash `h`: the top bits of the
-// hash times an odd constant, so that every bit of the hash counts.
+// mixed hash. (The cache writer relies on this: see writeitems.)
 inline unsigned long long hashslotpos(const Hashtable *t, unsigned long long h) {
-  return (h * 0x9E3779B97F4A7C15ULL) >> (64 - t->indexbits);
+  return hashmix(h) >> (64 - t->indexbits);
 }
-// The entry of `name` (hash `h`) in `t`, or null; changes nothing. The
-// index or the chain is walked as hashfindh walks it, the hash compared
-// before the name.
-inline Hashentry *hashlookup(const Hashtable *t, const char *name, unsigned long long h) {
+// Is entry `e` of an item table that of `name`, of length `len`?
+inline bool hashsame(const Hashentry *e, const char *name, size_t len) {
+  return e->len == len && memcmp(e->name, name, len) == 0;
+}
+// The entry of `name` (length `len`, hash `h`) in item table `t`, or null;
+// changes nothing. The index or the chain is walked as hashfindh walks it,
+// the hash compared before the name.
+inline Hashentry *hashlookup(const Hashtable *t, const char *name, size_t len,
+                             unsigned long long h) {
   if (t->index != nullptr) {
     unsigned long long mask = (1ULL << t->indexbits) - 1;
     for (unsigned long long p = hashslotpos(t, h);; p = (p + 1) & mask) {
       const Hashslot *s = &t->index[p];
       if (s->e == nullptr)
         return nullptr;
-      if (s->hash == h && strcmp(s->e->name, name) == 0)
+      if (s->hash == h && hashsame(s->e, name, len))
         return s->e;
     }
   }
   Hashentry *e = t->buckets[hashreduce(h, t->size)];
   for (; e != nullptr; e = e->next)
-    if (e->hash == h && strcmp(e->name, name) == 0)
+    if (e->hash == h && hashsame(e, name, len))
       break;
   return e;
 }

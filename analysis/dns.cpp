@@ -47,6 +47,7 @@ static Hashentry *dnsentry(const char *address, bool *isnew) {
   }
   Hashentry *e = (Hashentry *)submalloc(&xmemman, sizeof(Hashentry));
   e->name = poolstrdup(&xmemman, address);
+  e->len = (unsigned int)strlen(address);
   e->own = nullptr;
   e->aux = nullptr;
   e->next = nullptr;

@@ -17,7 +17,7 @@ static unsigned long long blankdata[DATASETS], unwanteddata[DATASETS], dummydata
 static Hashdata blankblock = {0.0, 0.0, blankdata, 1, 0};
 static Hashdata unwantedblock = {0.0, 0.0, unwanteddata, 1, 0};
 static Hashdata dummyblock = {0.0, 0.0, dummydata, 1, 0};
-static Hashentry dummynode = {nullptr, &dummyblock, {nullptr}, nullptr, 0, 0};
+static Hashentry dummynode = {nullptr, &dummyblock, {nullptr}, nullptr, 0, 0, 0};
 
 Hashdata *blank_entry = &blankblock;
 Hashdata *unwanted_entry = &unwantedblock;
@@ -369,12 +369,12 @@ Hashentry *hashfindh(Memman *namepool, Hashtable **table, unsigned int ndata, In
   Hashentry *e;
   Hashentry **link;
   if (t->index != nullptr) {  // a new entry goes at the end of the list
-    e = hashlookup(t, name, h);
+    e = hashlookup(t, name, len, h);
     link = t->lastlink;
   } else {  // a new entry goes at the end of its chain
     link = &t->buckets[hashreduce(h, t->size)];
     for (e = *link; e != nullptr; link = &e->next, e = e->next)
-      if (e->hash == h && strcmp(e->name, name) == 0)
+      if (e->hash == h && hashsame(e, name, len))
         break;
   }
   bool keep = false;  // the name stays in the pool that holds it
@@ -397,6 +397,7 @@ Hashentry *hashfindh(Memman *namepool, Hashtable **table, unsigned int ndata, In
     e->next = nullptr;
     e->hash = h;
     e->doublings = t->doublings;
+    e->len = (unsigned int)len;
     *link = e;
     t->n++;
     if (t->index != nullptr) {

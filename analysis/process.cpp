@@ -241,9 +241,11 @@ static inline int prepare(int kind, Memman *pool, const Fmtplan *fp, const Logfi
   return prealias(pool, nullptr, nullptr, nullptr, false, nullptr, 0, -1, op->refargsinc, len);
 }
 
-// Is `name`, of hash `h`, the name of entry `e` (null: no entry)?
-static inline bool samename(const Hashentry *e, const char *name, unsigned long long h) {
-  return e != nullptr && e->hash == h && strcmp(e->name, name) == 0;
+// Is `name`, of length `len` and hash `h`, the name of entry `e` (null: no
+// entry)?
+static inline bool samename(const Hashentry *e, const char *name, size_t len,
+                            unsigned long long h) {
+  return e != nullptr && e->hash == h && hashsame(e, name, len);
 }
 
 static inline void banddates(Arraydata *b, unsigned long long datecode) {
@@ -384,7 +386,7 @@ void process_data(Logfile *lf, Options *op, Logformat *format, const Lineahead *
       elen[i] = strlen(name);
       ehash[i] = namehashlen(name, elen[i]);
       hashed[i] = true;
-      if (samename(gp[i], name, ehash[i]))
+      if (samename(gp[i], name, elen[i], ehash[i]))
         continue;
       hashprefetch(op->hash[i], ehash[i]);
       ahead[i] = true;
@@ -476,9 +478,10 @@ void process_data(Logfile *lf, Options *op, Logformat *format, const Lineahead *
       Hashentry *e = gp[i];
       Hashtable *t = op->hash[i];
       // A name hashed early was compared with the previous line's there.
-      if (hashed[i] ? !ahead[i] : samename(e, name, h))
+      if (hashed[i] ? !ahead[i] : samename(e, name, elen[i], h))
         discard(pool);
-      else if (t->n <= t->size && (e = hashlookup(t, name, h)) != nullptr && e->other != nullptr) {
+      else if (t->n <= t->size && (e = hashlookup(t, name, elen[i], h)) != nullptr &&
+               e->other != nullptr) {
         /* Known, and its raw occurrences settled: what hashfindh would do,
         ** without growing the table (it needs no growth) or the call. */
         discard(pool);

@@ -94,20 +94,22 @@ static char *putamount(char *p, double v) {
   return p + snprintf(p, 400, "%.0f", v);
 }
 
-/* An item to write: the order of a cache file's items is that of their
-** name hashes (names on equal hashes), a function of the names alone, so
-** that the same counts always give the same file, whatever order the
-** table held them in; sorting on the hash reads no name. */
+/* An item to write. The items of a cache file go in the order of their
+** mixed name hashes (hashmix), names on equal values: a function of the
+** names alone, so that the same counts always give the same file whatever
+** order the table held them in. It is also almost the order in which an
+** index holds its entries, since an entry sits at the position that the
+** top bits of its mixed hash give or a little after it: an index is put in
+** order by a pass of insertion, not a full sort. */
 struct Itemkey {
-  unsigned long long hash;
-  const char *name;
-  const Hashdata *own;
+  unsigned long long key;  // hashmix of the name's hash
+  const Hashentry *e;
 };
 
 static inline bool bykey(const Itemkey &x, const Itemkey &y) {
-  if (x.hash != y.hash)
-    return x.hash < y.hash;
-  return strcmp(x.name, y.name) < 0;
+  if (x.key != y.key)
+    return x.key < y.key;
+  return strcmp(x.e->name, y.e->name) < 0;
 }
 
 /* Item lines are built whole, names included, in one buffer that goes to
@@ -140,10 +142,9 @@ static char *putcounters(char *p, int type, const Hashdata *d, const unsigned in
   return p;
 }
 
-/* Keys in their file order: by hash with a least-significant-digit radix
+/* Keys in their file order: by key with a least-significant-digit radix
 ** sort, a byte per pass (a pass is skipped when every key has the same
-** byte there, as the high bytes of short names do), then each run of equal
-** hashes by name. */
+** byte there), then each run of equal keys by name. */
 static void sortkeys(Itemkey *v, size_t n) {
   if (n < 256) {
     std::sort(v, v + n, bykey);
@@ -153,11 +154,11 @@ static void sortkeys(Itemkey *v, size_t n) {
   memset(count, 0, sizeof(count));
   for (size_t i = 0; i < n; i++)
     for (int b = 0; b < 8; b++)
-      count[b][(v[i].hash >> (8 * b)) & 255]++;
+      count[b][(v[i].key >> (8 * b)) & 255]++;
   Itemkey *tmp = (Itemkey *)xmalloc(n * sizeof(Itemkey));
   Itemkey *src = v, *dst = tmp;
   for (int b = 0; b < 8; b++) {
-    if (count[b][(src[0].hash >> (8 * b)) & 255] == n)
+    if (count[b][(src[0].key >> (8 * b)) & 255] == n)
       continue;
     size_t at[256], sum = 0;
     for (int d = 0; d < 256; d++) {
@@ -165,7 +166,7 @@ static void sortkeys(Itemkey *v, size_t n) {
       sum += count[b][d];
     }
     for (size_t i = 0; i < n; i++)
-      dst[at[(src[i].hash >> (8 * b)) & 255]++] = src[i];
+      dst[at[(src[i].key >> (8 * b)) & 255]++] = src[i];
     Itemkey *t = src;
     src = dst;
     dst = t;
@@ -174,33 +175,66 @@ static void sortkeys(Itemkey *v, size_t n) {
     memcpy(v, src, n * sizeof(Itemkey));
   free(tmp);
   for (size_t i = 0, j; i < n; i = j) {
-    for (j = i + 1; j < n && v[j].hash == v[i].hash; j++)
+    for (j = i + 1; j < n && v[j].key == v[i].key; j++)
       ;
     if (j - i > 1)
       std::sort(v + i, v + j, bykey);
   }
 }
 
+/* Keys that are almost in order, by insertion. Should they be far from it
+** (many names on one hash make long runs of slots), the moves are counted
+** and the rest is sorted in full instead. */
+static void sortnearly(Itemkey *v, size_t n) {
+  size_t moves = 0, limit = 8 * n + 4096;
+  for (size_t i = 1; i < n; i++) {
+    Itemkey x = v[i];
+    size_t j = i;
+    for (; j > 0 && bykey(x, v[j - 1]); j--)
+      v[j] = v[j - 1];
+    v[j] = x;
+    moves += i - j;
+    if (moves > limit) {
+      std::sort(v, v + n, bykey);
+      return;
+    }
+  }
+}
+
+/* The keys of an index in almost their order. Slots are read from the
+** first free one on, so that a run of slots that goes past the end of the
+** index and on at its start is read whole: the entries at the start whose
+** position lies before their own (they belong to that run) come last. */
+static size_t indexkeys(const Hashtable *t, Itemkey *v) {
+  const Hashslot *s = t->index;
+  unsigned long long slots = 1ULL << t->indexbits, z = 0;
+  unsigned int shift = 64 - t->indexbits;
+  size_t n = 0;
+  while (s[z].e != nullptr)  // an index is never more than half full
+    z++;
+  for (unsigned long long i = 0; i < z; i++)
+    if (hashmix(s[i].hash) >> shift <= i)
+      v[n++] = {hashmix(s[i].hash), s[i].e};
+  for (unsigned long long i = z; i < slots; i++)
+    if (s[i].e != nullptr)
+      v[n++] = {hashmix(s[i].hash), s[i].e};
+  for (unsigned long long i = 0; i < z; i++)
+    if (hashmix(s[i].hash) >> shift > i)
+      v[n++] = {hashmix(s[i].hash), s[i].e};
+  return n;
+}
+
 static void writeitems(Outbuf *o, int type, const Hashtable *t, const unsigned char *map,
                        unsigned int ndata) {
-  if (t == nullptr)  // an item type whose table was never made
+  if (t == nullptr || t->n == 0)  // an item type whose table was never made, or is empty
     return;
-  size_t n = 0, cap = 0;
-  Itemkey *v = nullptr;
-  auto gather = [&](const Hashentry *e) {
-    if (!realblock(e->own))
-      return;
-    if (n == cap) {
-      cap = cap == 0 ? 1024 : 2 * cap;
-      v = (Itemkey *)xrealloc(v, cap * sizeof(Itemkey));
-    }
-    v[n++] = {e->hash, e->name, e->own};
-  };
+  Itemkey *v = (Itemkey *)xmalloc(t->n * sizeof(Itemkey));
+  size_t n = 0;
   if (t->index != nullptr) {
-    /* A table without chains keeps its entries in the order they were
-    ** made, which is mostly the order of their memory. */
-    for (const Hashentry *e = t->first; e != nullptr; e = e->next)
-      gather(e);
+    /* The index gives every key without reading an entry: the slots hold
+    ** the hashes. */
+    n = indexkeys(t, v);
+    sortnearly(v, n);
   } else {
     /* The keys are gathered bucket by bucket: the chains of neighbouring
     ** buckets are independent, so their entries are fetched side by side,
@@ -209,12 +243,10 @@ static void writeitems(Outbuf *o, int type, const Hashtable *t, const unsigned c
       if (i + 16 < t->size)
         __builtin_prefetch(t->buckets[i + 16]);
       for (const Hashentry *e = t->buckets[i]; e != nullptr; e = e->next)
-        gather(e);
+        v[n++] = {hashmix(e->hash), e};
     }
+    sortkeys(v, n);
   }
-  if (n == 0)
-    return;
-  sortkeys(v, n);
   /* Where each written counter sits in this type's blocks; one that the
   ** type does not hold is written as 0. */
   unsigned int col[CACHECOUNTERS];
@@ -226,26 +258,37 @@ static void writeitems(Outbuf *o, int type, const Hashtable *t, const unsigned c
   }
   const size_t room = CACHECOUNTERS * 21 + 420;  // a line's counters and bytes at most
   for (size_t i = 0; i < n; i++) {
-    if (i + 8 < n) {  // the items lie all over memory: fetch ahead
-      __builtin_prefetch(v[i + 8].own);
-      __builtin_prefetch(v[i + 8].name);
+    /* The items lie all over memory: each entry is fetched well ahead, and
+    ** once it is in, its counter block and its name. */
+    if (i + 16 < n)
+      fetchline(v[i + 16].e);
+    if (i + 8 < n) {
+      const Hashentry *f = v[i + 8].e;
+      if (f->own != nullptr) {
+        fetchline(f->own);
+        fetchline((const char *)f->own + 64);
+      }
+      fetchline(f->name);
     }
-    const Hashdata *d = v[i].own;
+    const Hashentry *e = v[i].e;
+    const Hashdata *d = e->own;
+    if (!realblock(d))
+      continue;
     if (held(d, map, ndata, REQUESTS) + held(d, map, ndata, REDIR) + held(d, map, ndata, FAIL) == 0)
       continue;
-    size_t len = strlen(v[i].name);
+    size_t len = e->len;
     if (sizeof(o->b) - o->n < room + len + 1) {
       outflush(o);
       if (sizeof(o->b) < room + len + 1) {  // a name longer than the buffer
         char line[room];
         fwrite(line, 1, (size_t)(putcounters(line, type, d, col, any) - line), o->f);
-        fwrite(v[i].name, 1, len, o->f);
+        fwrite(e->name, 1, len, o->f);
         putc('\n', o->f);
         continue;
       }
     }
     char *p = putcounters(o->b + o->n, type, d, col, any);
-    memcpy(p, v[i].name, len);
+    memcpy(p, e->name, len);
     p += len;
     *p++ = '\n';
     o->n = (size_t)(p - o->b);

@@ -334,28 +334,51 @@ TEST_F(Cache, CountersAndManyItemsWrittenBackAsRead) {
   EXPECT_EQ(sortedlines(once), sortedlines(text));
 }
 
-// Items are written by name hash, and names of equal hashes by name, in a
-// small table and in one big enough for the radix sort: "AJ" and "@S" hash
-// alike (9 * 65 + 74 == 9 * 64 + 83), and so does any prefix with either.
-TEST_F(Cache, ItemsInHashOrderAndEqualHashesByName) {
-  for (int pairs : {3, 400}) {
-    reset();
-    std::string text = header + zeros + nodates;
-    for (int i = pairs - 1; i >= 0; i--)
-      for (const char *tail : {"AJ", "@S"})
-        text += hostline("h" + std::to_string(i * 7919) + tail, 1000);
-    readtext(text);
-    std::istringstream in(writetext(pairs == 3 ? "small.cache" : "big.cache"));
-    std::vector<std::pair<unsigned long long, std::string>> got;
-    for (std::string l; std::getline(in, l);)
-      if (l.rfind("5\t", 0) == 0) {
-        std::string name = l.substr(l.rfind('\t') + 1);
-        got.push_back({namehash(name.c_str()), name});
-      }
-    ASSERT_EQ(got.size(), 2u * pairs);
-    EXPECT_TRUE(std::is_sorted(got.begin(), got.end())) << pairs;
-    for (size_t i = 0; i + 1 < got.size(); i += 2)  // each pair lies together
-      EXPECT_EQ(got[i].first, got[i + 1].first) << got[i].second;
+// Items are written by mixed name hash, and names of equal hashes by name,
+// whether the table still has its index or has built its chains: from a
+// small table, from one big enough for the radix sort, and from 512 names
+// on one hash, whose long run of slots is too far from order for the pass
+// of insertion. "AJ" and "@S" hash alike (9 * 65 + 74 == 9 * 64 + 83), and
+// so does any text with either in the same place.
+TEST_F(Cache, ItemsInMixedHashOrderAndEqualHashesByName) {
+  std::vector<std::string> many;
+  for (int bits = 0; bits < 512; bits++) {
+    std::string name = "h";
+    for (int k = 0; k < 9; k++)
+      name += (bits >> k) & 1 ? "AJ" : "@S";
+    many.push_back(name);
+  }
+  for (int pairs : {3, 400, 0}) {
+    std::string written[2];
+    for (bool chains : {false, true}) {
+      reset();
+      op->hash[ITEM_HOST] = newitemtable(8);  // as the run makes them
+      std::string text = header + zeros + nodates;
+      if (pairs == 0)
+        for (const std::string &name : many)
+          text += hostline(name, 1000);
+      for (int i = pairs - 1; i >= 0; i--)
+        for (const char *tail : {"AJ", "@S"})
+          text += hostline("h" + std::to_string(i * 7919) + tail, 1000);
+      readtext(text);
+      ASSERT_NE(op->hash[ITEM_HOST]->index, nullptr);
+      if (chains)
+        hashchains(op->hash[ITEM_HOST]);
+      std::string name = std::to_string(pairs) + (chains ? "chains.cache" : "index.cache");
+      written[chains] = writetext(name.c_str());
+      std::istringstream in(written[chains]);
+      std::vector<std::pair<unsigned long long, std::string>> got;
+      for (std::string l; std::getline(in, l);)
+        if (l.rfind("5\t", 0) == 0) {
+          std::string name = l.substr(l.rfind('\t') + 1);
+          got.push_back({hashmix(namehash(name.c_str())), name});
+        }
+      ASSERT_EQ(got.size(), pairs == 0 ? many.size() : 2u * pairs);
+      EXPECT_TRUE(std::is_sorted(got.begin(), got.end())) << pairs << " " << chains;
+      for (size_t i = 0; pairs > 0 && i + 1 < got.size(); i += 2)  // each pair lies together
+        EXPECT_EQ(got[i].first, got[i + 1].first) << got[i].second;
+    }
+    EXPECT_EQ(written[0], written[1]) << pairs;
   }
 }
 

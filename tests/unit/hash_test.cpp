@@ -381,7 +381,7 @@ TEST(Rehash, TreeTablesKeepBucketZero) {
   Memman pool;
   initmm(&pool, 8);
   Hashtable *t = rehash(nullptr, 3, &pool);
-  Hashentry pattern = {(char *)"*", nullptr, {nullptr}, nullptr, 0, 0};
+  Hashentry pattern = {(char *)"*", nullptr, {nullptr}, nullptr, 0, 0, 1};
   t->buckets[0] = &pattern;
   std::vector<std::string> names;
   std::vector<Hashentry> nodes(40);
@@ -532,14 +532,22 @@ TEST_F(HashTest, ListOrderAfterAGrowthOtherThanDoubling) {
 
 /* An item table whose chains are built part way (as a test or a report
 ** may ask for them) goes on in the order it would have had. Names that
-** share a hash ("a9" and "b0": 9 * 'a' + '9' = 9 * 'b' + '0') must stay
-** apart in the index. */
+** share a hash ("a9" and "b0": 9 * 'a' + '9' = 9 * 'b' + '0'; "a" and
+** "\x01X" of different lengths: 9 * 1 + 'X' = 'a'; a name and itself with
+** "(" after it, as 8 * hash + '(' wraps to 0) must stay apart in the index
+** and in the chains. */
 TEST_F(HashTest, IndexedTableBuildsItsChainsPartWay) {
   table = newitemtable(8);
   Plaintable model;
   std::vector<std::string> names = mixednames(4000);
-  names.insert(names.begin() + 100, {"a9", "b0", "a9", "b0"});
+  names.insert(names.begin() + 100, {"a9", "b0", "a9", "b0", "a", "\x01X"});
+  const std::string shorter = "\x01\x62\xfa\xfb\xfb\xf7\xff\xfd\xf7\xfd\xf8\xfa\xfc\xfa\xf8\xfa\xff\xf7\xf9";
+  const std::string longer = shorter + "(";
+  names.insert(names.begin() + 3000, {"\x01X", "a", "\x01Xx", "ax", longer, shorter});
+  ASSERT_EQ(namehash(shorter.c_str()), namehash(longer.c_str()));
   ASSERT_EQ(namehash("a9"), namehash("b0"));
+  ASSERT_EQ(namehash("a"), namehash("\x01X"));
+  ASSERT_EQ(namehash("ax"), namehash("\x01Xx"));
   for (size_t k = 0; k < names.size(); k++) {
     if (k == 2000) {
       hashchains(table);
@@ -550,6 +558,9 @@ TEST_F(HashTest, IndexedTableBuildsItsChainsPartWay) {
   }
   EXPECT_EQ(table->n, model.n);
   EXPECT_NE(resolved("a9", 0), resolved("b0", 0));
+  EXPECT_NE(resolved("a", 0), resolved("\x01X", 0));
+  EXPECT_NE(resolved("ax", 0), resolved("\x01Xx", 0));
+  EXPECT_NE(resolved(shorter.c_str(), 0), resolved(longer.c_str(), 0));
   EXPECT_EQ(listnames(table), model.list());
 }
 
