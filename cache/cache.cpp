@@ -45,15 +45,33 @@ static inline bool realblock(const Hashdata *d) {
 
 /* ---- fast line building: item and day lines are most of a cache ---- */
 
-// Decimal digits of `v` at `p`; returns the end.
+static const char digitpairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+/* Decimal digits of `v` at `p`; returns the end. Up to 8 bytes beyond the
+** digits may be written: every caller leaves room for 21 bytes a number. */
 static char *putcount(char *p, unsigned long long v) {
-  static const char pairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
   if (v < 10) {  // most counters of most items
     *p = (char)('0' + v);
     return p + 1;
+  }
+  if (v < 100000000) {
+    /* Up to eight digits, as every time and most counts are: all eight
+    ** from two halves without a loop, then the leading zeros skipped (the
+    ** first of them is the lowest byte of the first word). */
+    unsigned int w = (unsigned int)v, hi = w / 10000, lo = w % 10000;
+    char t[16];
+    memcpy(t, digitpairs + 2 * (hi / 100), 2);
+    memcpy(t + 2, digitpairs + 2 * (hi % 100), 2);
+    memcpy(t + 4, digitpairs + 2 * (lo / 100), 2);
+    memcpy(t + 6, digitpairs + 2 * (lo % 100), 2);
+    unsigned long long x;
+    memcpy(&x, t, 8);
+    unsigned int zeros = (unsigned int)__builtin_ctzll(x ^ 0x3030303030303030ULL) >> 3;
+    memcpy(p, t + zeros, 8);
+    return p + 8 - zeros;
   }
   static const unsigned long long pow10[] = {
       1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL, 100000000ULL,
@@ -69,21 +87,20 @@ static char *putcount(char *p, unsigned long long v) {
     unsigned int r = (unsigned int)(v % 100);
     v /= 100;
     t -= 2;
-    memcpy(t, pairs + 2 * r, 2);
+    memcpy(t, digitpairs + 2 * r, 2);
   }
   unsigned int w = (unsigned int)v;  // the rest in cheaper 32-bit steps
   while (w >= 100) {
     unsigned int r = w % 100;
     w /= 100;
     t -= 2;
-    memcpy(t, pairs + 2 * r, 2);
+    memcpy(t, digitpairs + 2 * r, 2);
   }
-  v = w;
-  if (v >= 10) {
+  if (w >= 10) {
     t -= 2;
-    memcpy(t, pairs + 2 * v, 2);
+    memcpy(t, digitpairs + 2 * w, 2);
   } else
-    *--t = (char)('0' + v);
+    *--t = (char)('0' + w);
   return end;
 }
 

@@ -321,7 +321,9 @@ TEST_F(Cache, WhatIsReadIsWrittenBackTheSame) {
 // several times over, come back as read.
 TEST_F(Cache, CountersAndManyItemsWrittenBackAsRead) {
   std::string text = header + zeros + nodates;
-  const unsigned long long values[] = {1, 9, 10, 99, 100, 999, 1000, 12345678, 99999999999ULL,
+  const unsigned long long values[] = {1, 9, 10, 99, 100, 999, 1000, 9999, 10000, 99999, 100000,
+                                       1000001, 9999999, 10000000, 12345678, 99999999, 100000000,
+                                       4294967295ULL, 4294967296ULL, 99999999999ULL,
                                        10000000000000000000ULL, 18446744073709551615ULL};
   int k = 0;
   for (unsigned long long v : values)
