@@ -71,7 +71,7 @@ struct Hashentry {
 ** would have, only when they are needed (hashchains): the lists are made
 ** from the chains. Tables without an index (trees, DNS) keep chains. */
 struct Hashslot {
-  unsigned long long hash;  // the entry's hash; meaningless when e is null
+  unsigned long long hash;  // the entry's key (see indexkey); meaningless when e is null
   Hashentry *e;             // null: a free slot
 };
 
@@ -95,6 +95,7 @@ struct Hashtable {
   unsigned char doublings;   // how often the table has doubled
   bool inorder;              // chains in the order their entries were made
   unsigned char indexbits;   // the index has 2^indexbits slots
+  bool seeded;               // the index is keyed by seededhash, not by the hash
   // Item tables find their entries through an index and keep them in one
   // list in the order they were made, with no chains (buckets is null)
   // until something needs the chains (hashchains). Other tables: null.
@@ -175,24 +176,49 @@ inline unsigned long long hashmix(unsigned long long h) { return h * 0x9E3779B97
 inline unsigned long long hashslotpos(const Hashtable *t, unsigned long long h) {
   return hashmix(h) >> (64 - t->indexbits);
 }
+/* Names that share a hash are made at will with h = 9h + byte ("a9" and
+** "b0" hash alike, and so does any text with either in the same place),
+** and a log holds whatever names its clients asked for: a run of such names
+** would fill one stretch of an index, and each new name would walk it, so
+** that counting them took time in the square of their number. An index
+** therefore goes over to keys of a hash with a secret seed, the moment an
+** entry has to be put far from its position (hashfindh): it then spreads
+** any names. The entries keep their hash, on which the chains and the order
+** of the lists and of the cache file depend, and both kinds of index find
+** the same entries. */
+__attribute__((cold)) unsigned long long seededhash(const char *name, size_t len);
+// The key by which the index of `t` finds `name`, of length `len` and hash `h`.
+inline unsigned long long indexkey(const Hashtable *t, const char *name, size_t len,
+                                   unsigned long long h) {
+  return __builtin_expect(t->seeded, 0) ? seededhash(name, len) : h;
+}
 // Is entry `e` of an item table that of `name`, of length `len`?
 inline bool hashsame(const Hashentry *e, const char *name, size_t len) {
   return e->len == len && memcmp(e->name, name, len) == 0;
 }
+// The entry of `name`, of length `len`, in the index of `t` by its key.
+inline Hashentry *indexfind(const Hashtable *t, unsigned long long key, const char *name,
+                            size_t len) {
+  unsigned long long mask = (1ULL << t->indexbits) - 1;
+  for (unsigned long long p = hashslotpos(t, key);; p = (p + 1) & mask) {
+    const Hashslot *s = &t->index[p];
+    if (s->e == nullptr)
+      return nullptr;
+    if (s->hash == key && hashsame(s->e, name, len))
+      return s->e;
+  }
+}
+// hashlookup in a seeded index, out of the way of the usual one.
+__attribute__((cold)) Hashentry *hashlookupseeded(const Hashtable *t, const char *name, size_t len);
 // The entry of `name` (length `len`, hash `h`) in item table `t`, or null;
 // changes nothing. The index or the chain is walked as hashfindh walks it,
 // the hash compared before the name.
 inline Hashentry *hashlookup(const Hashtable *t, const char *name, size_t len,
                              unsigned long long h) {
   if (t->index != nullptr) {
-    unsigned long long mask = (1ULL << t->indexbits) - 1;
-    for (unsigned long long p = hashslotpos(t, h);; p = (p + 1) & mask) {
-      const Hashslot *s = &t->index[p];
-      if (s->e == nullptr)
-        return nullptr;
-      if (s->hash == h && hashsame(s->e, name, len))
-        return s->e;
-    }
+    if (__builtin_expect(t->seeded, 0))
+      return hashlookupseeded(t, name, len);
+    return indexfind(t, h, name, len);
   }
   Hashentry *e = t->buckets[hashreduce(h, t->size)];
   for (; e != nullptr; e = e->next)
@@ -211,7 +237,9 @@ inline void fetchline(const void *p) {
 #endif
 }
 // Start bringing in the slot or bucket of hash `h` for a lookup soon to
-// come, and later the entry found there; neither changes anything.
+// come, and later the entry found there; neither changes anything. (In a
+// seeded index they fetch what they find at the position of `h`, to no
+// use but to no harm: the runs of slots there are short.)
 inline void hashprefetch(const Hashtable *t, unsigned long long h) {
   if (t->index != nullptr)
     fetchline(&t->index[hashslotpos(t, h)]);

@@ -1,6 +1,9 @@
 // hash.cpp: the item hash tables: entries and counter blocks, lookup with the per-raw-name cache of aliasing and filtering, growth, scoring, the sentinels, and turning tables into lists.
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
+#include <unistd.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -190,6 +193,7 @@ Hashtable *rehash(Hashtable *table, unsigned long long newsize, Memman *pool) {
   t->doublings = 0;
   t->inorder = pool == nullptr;
   t->indexbits = 0;
+  t->seeded = false;
   t->index = nullptr;
   t->first = nullptr;
   t->lastlink = &t->first;
@@ -251,6 +255,7 @@ Hashtable *newitemtable(unsigned long long size) {
   t->doublings = 0;
   t->inorder = true;
   t->indexbits = 4;
+  t->seeded = false;
   t->index = (Hashslot *)xmalloc(sizeof(Hashslot) << t->indexbits);
   memset(t->index, 0, sizeof(Hashslot) << t->indexbits);
   t->first = nullptr;
@@ -284,6 +289,7 @@ void hashchains(Hashtable *t) {
   freetable(t->index, sizeof(Hashslot) << t->indexbits);
   t->index = nullptr;
   t->indexbits = 0;
+  t->seeded = false;
   t->first = nullptr;
   t->lastlink = &t->first;
 }
@@ -329,13 +335,95 @@ Hashentry *hashfind(Memman *namepool, Hashtable **table, unsigned int ndata, Inc
                    namehashn(namepool->curr_pos, len), len);
 }
 
-// Put `e` in the first free slot from its position.
-static void slotin(Hashtable *t, Hashentry *e) {
-  unsigned long long mask = (1ULL << t->indexbits) - 1, p = hashslotpos(t, e->hash);
+/* SipHash-2-4 of the name under a key drawn once from the system's random
+** source (with the time and the process number beside it, should that
+** fail): nobody who writes a log can know which names it puts together. */
+static unsigned long long sipkey[2];
+static bool sipkeyed = false;
+
+static inline unsigned long long rotl(unsigned long long x, int b) {
+  return (x << b) | (x >> (64 - b));
+}
+
+#define SIPROUND                                                                     \
+  do {                                                                               \
+    v0 += v1;                                                                        \
+    v1 = rotl(v1, 13);                                                               \
+    v1 ^= v0;                                                                        \
+    v0 = rotl(v0, 32);                                                               \
+    v2 += v3;                                                                        \
+    v3 = rotl(v3, 16);                                                               \
+    v3 ^= v2;                                                                        \
+    v0 += v3;                                                                        \
+    v3 = rotl(v3, 21);                                                               \
+    v3 ^= v0;                                                                        \
+    v2 += v1;                                                                        \
+    v1 = rotl(v1, 17);                                                               \
+    v1 ^= v2;                                                                        \
+    v2 = rotl(v2, 32);                                                               \
+  } while (0)
+
+static void drawsipkey(void) {
+  unsigned long long k[2] = {0, 0};
+  FILE *f = fopen("/dev/urandom", "rb");
+  bool got = f != nullptr && fread(k, sizeof(k), 1, f) == 1;
+  if (f != nullptr)
+    fclose(f);
+  if (!got) {
+    k[0] ^= (unsigned long long)time(nullptr) * 0x9E3779B97F4A7C15ULL;
+    k[1] ^= (unsigned long long)getpid() * 0xC2B2AE3D27D4EB4FULL + (unsigned long long)clock();
+  }
+  sipkey[0] = k[0];
+  sipkey[1] = k[1];
+  sipkeyed = true;
+}
+
+unsigned long long seededhash(const char *name, size_t len) {
+  unsigned long long v0 = sipkey[0] ^ 0x736f6d6570736575ULL, v1 = sipkey[1] ^ 0x646f72616e646f6dULL,
+                     v2 = sipkey[0] ^ 0x6c7967656e657261ULL, v3 = sipkey[1] ^ 0x7465646279746573ULL;
+  const unsigned char *p = (const unsigned char *)name;
+  size_t left = len;
+  for (; left >= 8; left -= 8, p += 8) {
+    unsigned long long m;
+    memcpy(&m, p, 8);  // little-endian machines: the bytes in their order
+    v3 ^= m;
+    SIPROUND;
+    SIPROUND;
+    v0 ^= m;
+  }
+  unsigned long long b = (unsigned long long)len << 56;
+  for (size_t i = 0; i < left; i++)
+    b |= (unsigned long long)p[i] << (8 * i);
+  v3 ^= b;
+  SIPROUND;
+  SIPROUND;
+  v0 ^= b;
+  v2 ^= 0xff;
+  SIPROUND;
+  SIPROUND;
+  SIPROUND;
+  SIPROUND;
+  return v0 ^ v1 ^ v2 ^ v3;
+}
+
+/* An entry put this many slots or more past its position goes over to a
+** seeded index. Names with hashes of their own, even millions of them,
+** stay well short of it in an index at most half full. */
+#define FLOODRUN 128
+
+Hashentry *hashlookupseeded(const Hashtable *t, const char *name, size_t len) {
+  return indexfind(t, seededhash(name, len), name, len);
+}
+
+// Put `e` in the first free slot from the position of `key`; returns how
+// many slots past that position it went.
+static unsigned long long slotin(Hashtable *t, Hashentry *e, unsigned long long key) {
+  unsigned long long mask = (1ULL << t->indexbits) - 1, home = hashslotpos(t, key), p = home;
   while (t->index[p].e != nullptr)
     p = (p + 1) & mask;
-  t->index[p].hash = e->hash;
+  t->index[p].hash = key;
   t->index[p].e = e;
+  return (p - home) & mask;
 }
 
 // Double the index. Moving slots reads no entry.
@@ -347,8 +435,18 @@ static void growindex(Hashtable *t) {
   memset(t->index, 0, sizeof(Hashslot) << t->indexbits);
   for (unsigned long long i = 0; i < oldn; i++)
     if (old[i].e != nullptr)
-      slotin(t, old[i].e);
+      slotin(t, old[i].e, old[i].hash);
   freetable(old, sizeof(Hashslot) * oldn);
+}
+
+// The index again, keyed by the seeded hash of every entry's name.
+static void seedindex(Hashtable *t) {
+  if (!sipkeyed)
+    drawsipkey();
+  t->seeded = true;
+  memset(t->index, 0, sizeof(Hashslot) << t->indexbits);
+  for (Hashentry *e = t->first; e != nullptr; e = e->next)
+    slotin(t, e, seededhash(e->name, e->len));
 }
 
 Hashentry *hashfindh(Memman *namepool, Hashtable **table, unsigned int ndata, Include *includes,
@@ -402,7 +500,8 @@ Hashentry *hashfindh(Memman *namepool, Hashtable **table, unsigned int ndata, In
     t->n++;
     if (t->index != nullptr) {
       t->lastlink = &e->next;
-      slotin(t, e);
+      if (slotin(t, e, indexkey(t, e->name, len, h)) >= FLOODRUN && !t->seeded)
+        seedindex(t);
     }
   }
   if (!keep)

@@ -247,11 +247,16 @@ static void writeitems(Outbuf *o, int type, const Hashtable *t, const unsigned c
     return;
   Itemkey *v = (Itemkey *)xmalloc(t->n * sizeof(Itemkey));
   size_t n = 0;
-  if (t->index != nullptr) {
+  if (t->index != nullptr && !t->seeded) {
     /* The index gives every key without reading an entry: the slots hold
     ** the hashes. */
     n = indexkeys(t, v);
     sortnearly(v, n);
+  } else if (t->index != nullptr) {
+    // A seeded index holds other keys: each entry gives its hash.
+    for (const Hashentry *e = t->first; e != nullptr; e = e->next)
+      v[n++] = {hashmix(e->hash), e};
+    sortkeys(v, n);
   } else {
     /* The keys are gathered bucket by bucket: the chains of neighbouring
     ** buckets are independent, so their entries are fetched side by side,

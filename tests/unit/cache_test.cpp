@@ -339,8 +339,7 @@ TEST_F(Cache, CountersAndManyItemsWrittenBackAsRead) {
 // Items are written by mixed name hash, and names of equal hashes by name,
 // whether the table still has its index or has built its chains: from a
 // small table, from one big enough for the radix sort, and from 512 names
-// on one hash, whose long run of slots is too far from order for the pass
-// of insertion. "AJ" and "@S" hash alike (9 * 65 + 74 == 9 * 64 + 83), and
+// on one hash, whose index goes over to seeded keys, in no useful order. "AJ" and "@S" hash alike (9 * 65 + 74 == 9 * 64 + 83), and
 // so does any text with either in the same place.
 TEST_F(Cache, ItemsInMixedHashOrderAndEqualHashesByName) {
   std::vector<std::string> many;
@@ -364,6 +363,7 @@ TEST_F(Cache, ItemsInMixedHashOrderAndEqualHashesByName) {
           text += hostline("h" + std::to_string(i * 7919) + tail, 1000);
       readtext(text);
       ASSERT_NE(op->hash[ITEM_HOST]->index, nullptr);
+      EXPECT_EQ(op->hash[ITEM_HOST]->seeded, pairs == 0);  // 512 names on one hash
       if (chains)
         hashchains(op->hash[ITEM_HOST]);
       std::string name = std::to_string(pairs) + (chains ? "chains.cache" : "index.cache");

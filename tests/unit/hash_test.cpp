@@ -1,6 +1,7 @@
 // Unit tests of the item hash tables: the per-raw-name cache of aliasing and filtering, growth, sentinels, scoring and unhashing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -561,6 +562,43 @@ TEST_F(HashTest, IndexedTableBuildsItsChainsPartWay) {
   EXPECT_NE(resolved("a", 0), resolved("\x01X", 0));
   EXPECT_NE(resolved("ax", 0), resolved("\x01Xx", 0));
   EXPECT_NE(resolved(shorter.c_str(), 0), resolved(longer.c_str(), 0));
+  EXPECT_EQ(listnames(table), model.list());
+}
+
+/* A log may hold thousands of names that share one hash, made on purpose
+** (here with "AJ" and "@S", which hash alike, in eleven places). The
+** index goes over to seeded keys, after which every entry lies near its
+** position again, and the table still finds each name and lists its
+** entries as it would have. */
+TEST_F(HashTest, FloodOfOneHashGoesOverToSeededKeys) {
+  table = newitemtable(8);
+  Plaintable model;
+  std::vector<std::string> names = mixednames(3000), flood;
+  for (int bits = 0; bits < 2048; bits++) {
+    std::string name = "/f";
+    for (int k = 0; k < 11; k++)
+      name += (bits >> k) & 1 ? "AJ" : "@S";
+    flood.push_back(name);
+    ASSERT_EQ(namehash(name.c_str()), namehash(flood[0].c_str()));
+  }
+  for (size_t k = 0; k < flood.size(); k++)
+    names.insert(names.begin() + (long)(k * 7 % names.size()), flood[k]);
+  for (size_t k = 0; k < names.size(); k++) {
+    raw(names[k].c_str());
+    model.find(names[k]);
+  }
+  ASSERT_TRUE(table->seeded);
+  unsigned long long slots = 1ULL << table->indexbits, farthest = 0;
+  for (unsigned long long p = 0; p < slots; p++)
+    if (table->index[p].e != nullptr)
+      farthest = std::max(farthest, (p - hashslotpos(table, table->index[p].hash)) & (slots - 1));
+  EXPECT_LT(farthest, 64u);
+  for (const std::string &name : {flood[0], flood[1000], flood[2047], names[1]}) {
+    Hashentry *e = resolved(name.c_str(), 0);
+    EXPECT_EQ(e->name, name);
+    EXPECT_EQ(resolved(name.c_str(), 0), e);
+  }
+  EXPECT_EQ(table->n, model.n);
   EXPECT_EQ(listnames(table), model.list());
 }
 
