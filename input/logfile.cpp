@@ -276,6 +276,10 @@ bool my_lfopen(Logfile *lf, const char *kind) {
     warn('F', 1, "Failed to open %s %s: ignoring it", kind, lf->name);
     return false;
   }
+  /* The file is read in whole blocks, and read straight into them: through
+  ** a stream buffer each block would take two reads, the second a few
+  ** kilobytes copied twice. */
+  setvbuf(f, nullptr, _IONBF, 0);
   bool ok;
   if (openuncompress(lf, kind, f, &ok))
     return ok;
