@@ -172,7 +172,7 @@ Hashentry *hashfindh(Memman *namepool, Hashtable **table, unsigned int ndata, In
 // bits, and two hashes mix to the same value only when they are the same.
 inline unsigned long long hashmix(unsigned long long h) { return h * 0x9E3779B97F4A7C15ULL; }
 // Where the index of `t` starts looking for hash `h`: the top bits of the
-// mixed hash. (The cache writer relies on this: see writeitems.)
+// mixed hash. (The cache file's order must not follow it: see Itemkey.)
 inline unsigned long long hashslotpos(const Hashtable *t, unsigned long long h) {
   return hashmix(h) >> (64 - t->indexbits);
 }

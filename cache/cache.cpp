@@ -112,20 +112,20 @@ static char *putamount(char *p, double v) {
 }
 
 /* An item to write. The items of a cache file go in the order of their
-** mixed name hashes (hashmix), names on equal values: a function of the
-** names alone, so that the same counts always give the same file whatever
-** order the table held them in. It is also almost the order in which an
-** index holds its entries, since an entry sits at the position that the
-** top bits of its mixed hash give or a little after it: an index is put in
-** order by a pass of insertion, not a full sort. */
+** name hashes, names on equal hashes: a function of the names alone, so
+** that the same counts always give the same file whatever order the table
+** held them in. (Not the order of an index, whose position is the top bits
+** of the mixed hash: a file in that order, read back, would hand a growing
+** index its names in the order of their positions, all crowded into its
+** first slots.) */
 struct Itemkey {
-  unsigned long long key;  // hashmix of the name's hash
+  unsigned long long hash;
   const Hashentry *e;
 };
 
 static inline bool bykey(const Itemkey &x, const Itemkey &y) {
-  if (x.key != y.key)
-    return x.key < y.key;
+  if (x.hash != y.hash)
+    return x.hash < y.hash;
   return strcmp(x.e->name, y.e->name) < 0;
 }
 
@@ -159,31 +159,36 @@ static char *putcounters(char *p, int type, const Hashdata *d, const unsigned in
   return p;
 }
 
-/* Keys in their file order: by key with a least-significant-digit radix
-** sort, a byte per pass (a pass is skipped when every key has the same
-** byte there), then each run of equal keys by name. */
+/* Keys in their file order: by hash with a least-significant-digit radix
+** sort, eleven bits per pass (a pass is skipped when every key has the
+** same digit there, as the high digits of short names do), then each run
+** of equal hashes by name. */
+#define RADIXBITS 11
+#define RADIXPASSES ((64 + RADIXBITS - 1) / RADIXBITS)
 static void sortkeys(Itemkey *v, size_t n) {
   if (n < 256) {
     std::sort(v, v + n, bykey);
     return;
   }
-  static size_t count[8][256];
+  const unsigned long long digit = (1ULL << RADIXBITS) - 1;
+  static size_t count[RADIXPASSES][1 << RADIXBITS];
   memset(count, 0, sizeof(count));
   for (size_t i = 0; i < n; i++)
-    for (int b = 0; b < 8; b++)
-      count[b][(v[i].key >> (8 * b)) & 255]++;
+    for (int b = 0; b < RADIXPASSES; b++)
+      count[b][(v[i].hash >> (RADIXBITS * b)) & digit]++;
   Itemkey *tmp = (Itemkey *)xmalloc(n * sizeof(Itemkey));
   Itemkey *src = v, *dst = tmp;
-  for (int b = 0; b < 8; b++) {
-    if (count[b][(src[0].key >> (8 * b)) & 255] == n)
+  for (int b = 0; b < RADIXPASSES; b++) {
+    if (count[b][(src[0].hash >> (RADIXBITS * b)) & digit] == n)
       continue;
-    size_t at[256], sum = 0;
-    for (int d = 0; d < 256; d++) {
+    static size_t at[1 << RADIXBITS];
+    size_t sum = 0;
+    for (unsigned d = 0; d <= digit; d++) {
       at[d] = sum;
       sum += count[b][d];
     }
     for (size_t i = 0; i < n; i++)
-      dst[at[(src[i].key >> (8 * b)) & 255]++] = src[i];
+      dst[at[(src[i].hash >> (RADIXBITS * b)) & digit]++] = src[i];
     Itemkey *t = src;
     src = dst;
     dst = t;
@@ -192,53 +197,11 @@ static void sortkeys(Itemkey *v, size_t n) {
     memcpy(v, src, n * sizeof(Itemkey));
   free(tmp);
   for (size_t i = 0, j; i < n; i = j) {
-    for (j = i + 1; j < n && v[j].key == v[i].key; j++)
+    for (j = i + 1; j < n && v[j].hash == v[i].hash; j++)
       ;
     if (j - i > 1)
       std::sort(v + i, v + j, bykey);
   }
-}
-
-/* Keys that are almost in order, by insertion. Should they be far from it
-** (many names on one hash make long runs of slots), the moves are counted
-** and the rest is sorted in full instead. */
-static void sortnearly(Itemkey *v, size_t n) {
-  size_t moves = 0, limit = 8 * n + 4096;
-  for (size_t i = 1; i < n; i++) {
-    Itemkey x = v[i];
-    size_t j = i;
-    for (; j > 0 && bykey(x, v[j - 1]); j--)
-      v[j] = v[j - 1];
-    v[j] = x;
-    moves += i - j;
-    if (moves > limit) {
-      std::sort(v, v + n, bykey);
-      return;
-    }
-  }
-}
-
-/* The keys of an index in almost their order. Slots are read from the
-** first free one on, so that a run of slots that goes past the end of the
-** index and on at its start is read whole: the entries at the start whose
-** position lies before their own (they belong to that run) come last. */
-static size_t indexkeys(const Hashtable *t, Itemkey *v) {
-  const Hashslot *s = t->index;
-  unsigned long long slots = 1ULL << t->indexbits, z = 0;
-  unsigned int shift = 64 - t->indexbits;
-  size_t n = 0;
-  while (s[z].e != nullptr)  // an index is never more than half full
-    z++;
-  for (unsigned long long i = 0; i < z; i++)
-    if (hashmix(s[i].hash) >> shift <= i)
-      v[n++] = {hashmix(s[i].hash), s[i].e};
-  for (unsigned long long i = z; i < slots; i++)
-    if (s[i].e != nullptr)
-      v[n++] = {hashmix(s[i].hash), s[i].e};
-  for (unsigned long long i = 0; i < z; i++)
-    if (hashmix(s[i].hash) >> shift > i)
-      v[n++] = {hashmix(s[i].hash), s[i].e};
-  return n;
 }
 
 static void writeitems(Outbuf *o, int type, const Hashtable *t, const unsigned char *map,
@@ -248,15 +211,16 @@ static void writeitems(Outbuf *o, int type, const Hashtable *t, const unsigned c
   Itemkey *v = (Itemkey *)xmalloc(t->n * sizeof(Itemkey));
   size_t n = 0;
   if (t->index != nullptr && !t->seeded) {
-    /* The index gives every key without reading an entry: the slots hold
-    ** the hashes. */
-    n = indexkeys(t, v);
-    sortnearly(v, n);
+    /* The index gives every key without reading an entry: its slots hold
+    ** the hashes side by side. */
+    const Hashslot *s = t->index;
+    for (unsigned long long i = 0, slots = 1ULL << t->indexbits; i < slots; i++)
+      if (s[i].e != nullptr)
+        v[n++] = {s[i].hash, s[i].e};
   } else if (t->index != nullptr) {
     // A seeded index holds other keys: each entry gives its hash.
     for (const Hashentry *e = t->first; e != nullptr; e = e->next)
-      v[n++] = {hashmix(e->hash), e};
-    sortkeys(v, n);
+      v[n++] = {e->hash, e};
   } else {
     /* The keys are gathered bucket by bucket: the chains of neighbouring
     ** buckets are independent, so their entries are fetched side by side,
@@ -265,10 +229,10 @@ static void writeitems(Outbuf *o, int type, const Hashtable *t, const unsigned c
       if (i + 16 < t->size)
         __builtin_prefetch(t->buckets[i + 16]);
       for (const Hashentry *e = t->buckets[i]; e != nullptr; e = e->next)
-        v[n++] = {hashmix(e->hash), e};
+        v[n++] = {e->hash, e};
     }
-    sortkeys(v, n);
   }
+  sortkeys(v, n);
   /* Where each written counter sits in this type's blocks; one that the
   ** type does not hold is written as 0. */
   unsigned int col[CACHECOUNTERS];

@@ -493,8 +493,8 @@ const std::string header3 = "CACHE type 3 produced by tallix 3.0\n";
 const std::string nodates = "D\t0\t18446744073709551615\n";
 
 // A cache text with its item lines sorted: the items of a written cache
-// come in the order of their mixed name hashes, which is no part of what
-// they count.
+// come in the order of their name hashes, which is no part of what they
+// count.
 std::string itemsorted(const std::string &text) {
   std::vector<std::string> lines, items;
   std::vector<size_t> where;

@@ -336,12 +336,13 @@ TEST_F(Cache, CountersAndManyItemsWrittenBackAsRead) {
   EXPECT_EQ(sortedlines(once), sortedlines(text));
 }
 
-// Items are written by mixed name hash, and names of equal hashes by name,
+// Items are written by name hash, and names of equal hashes by name,
 // whether the table still has its index or has built its chains: from a
 // small table, from one big enough for the radix sort, and from 512 names
-// on one hash, whose index goes over to seeded keys, in no useful order. "AJ" and "@S" hash alike (9 * 65 + 74 == 9 * 64 + 83), and
-// so does any text with either in the same place.
-TEST_F(Cache, ItemsInMixedHashOrderAndEqualHashesByName) {
+// on one hash, whose index goes over to seeded keys. "AJ" and "@S" hash
+// alike (9 * 65 + 74 == 9 * 64 + 83), and so does any text with either in
+// the same place.
+TEST_F(Cache, ItemsInHashOrderAndEqualHashesByName) {
   std::vector<std::string> many;
   for (int bits = 0; bits < 512; bits++) {
     std::string name = "h";
@@ -373,7 +374,7 @@ TEST_F(Cache, ItemsInMixedHashOrderAndEqualHashesByName) {
       for (std::string l; std::getline(in, l);)
         if (l.rfind("5\t", 0) == 0) {
           std::string name = l.substr(l.rfind('\t') + 1);
-          got.push_back({hashmix(namehash(name.c_str())), name});
+          got.push_back({namehash(name.c_str()), name});
         }
       ASSERT_EQ(got.size(), pairs == 0 ? many.size() : 2u * pairs);
       EXPECT_TRUE(std::is_sorted(got.begin(), got.end())) << pairs << " " << chains;
@@ -382,6 +383,35 @@ TEST_F(Cache, ItemsInMixedHashOrderAndEqualHashesByName) {
     }
     EXPECT_EQ(written[0], written[1]) << pairs;
   }
+}
+
+// A cache read back hands the growing index its names in the file's order,
+// which must not be the order of their positions: they would crowd into
+// the first slots and the index would go over to seeded keys. So the
+// written file, read into a fresh table, leaves every entry near its
+// position, and writes back the same.
+TEST_F(Cache, ReadingBackLeavesTheIndexUncrowded) {
+  op->hash[ITEM_HOST] = newitemtable(8);
+  std::string text = header + zeros + nodates;
+  unsigned int x = 1;
+  for (int i = 0; i < 20000; i++) {
+    x = x * 1103515245u + 12345u;
+    text += hostline("host" + std::to_string(x) + ".example", 1000);
+  }
+  readtext(text);
+  std::string written = writetext("first.cache");
+  reset();
+  op->hash[ITEM_HOST] = newitemtable(8);
+  readtext(written, "again");
+  const Hashtable *t = op->hash[ITEM_HOST];
+  ASSERT_NE(t->index, nullptr);
+  EXPECT_FALSE(t->seeded);
+  unsigned long long slots = 1ULL << t->indexbits, farthest = 0;
+  for (unsigned long long p = 0; p < slots; p++)
+    if (t->index[p].e != nullptr)
+      farthest = std::max(farthest, (p - hashslotpos(t, t->index[p].hash)) & (slots - 1));
+  EXPECT_LT(farthest, 64u);
+  EXPECT_EQ(writetext("second.cache"), written);
 }
 
 TEST_F(Cache, TwoCachesMergeCounterByCounter) {
