@@ -24,4 +24,16 @@ extern bool hashwide;
 // them; a test may turn this off to check the full cleaning gives the same.
 extern bool aliasquick;
 
+// How many slots past its position the farthest entry of an item table's
+// index lies: a measure of how crowded the index is, for the tests.
+inline unsigned long long indexfarthest(const Hashtable *t) {
+  unsigned long long slots = 1ULL << t->indexbits, farthest = 0;
+  for (unsigned long long p = 0; p < slots; p++)
+    if (t->index[p].e != nullptr) {
+      unsigned long long d = (p - hashslotpos(t, t->index[p].hash)) & (slots - 1);
+      farthest = d > farthest ? d : farthest;
+    }
+  return farthest;
+}
+
 #endif

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "analysis/hashint.h"
 #include "cache/cache.h"
 #include "config/config.h"
 #include "tests/unit/warncapture.h"
@@ -406,11 +407,7 @@ TEST_F(Cache, ReadingBackLeavesTheIndexUncrowded) {
   const Hashtable *t = op->hash[ITEM_HOST];
   ASSERT_NE(t->index, nullptr);
   EXPECT_FALSE(t->seeded);
-  unsigned long long slots = 1ULL << t->indexbits, farthest = 0;
-  for (unsigned long long p = 0; p < slots; p++)
-    if (t->index[p].e != nullptr)
-      farthest = std::max(farthest, (p - hashslotpos(t, t->index[p].hash)) & (slots - 1));
-  EXPECT_LT(farthest, 64u);
+  EXPECT_LT(indexfarthest(t), 64u);
   EXPECT_EQ(writetext("second.cache"), written);
 }
 

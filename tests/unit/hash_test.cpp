@@ -588,11 +588,7 @@ TEST_F(HashTest, FloodOfOneHashGoesOverToSeededKeys) {
     model.find(names[k]);
   }
   ASSERT_TRUE(table->seeded);
-  unsigned long long slots = 1ULL << table->indexbits, farthest = 0;
-  for (unsigned long long p = 0; p < slots; p++)
-    if (table->index[p].e != nullptr)
-      farthest = std::max(farthest, (p - hashslotpos(table, table->index[p].hash)) & (slots - 1));
-  EXPECT_LT(farthest, 64u);
+  EXPECT_LT(indexfarthest(table), 64u);
   for (const std::string &name : {flood[0], flood[1000], flood[2047], names[1]}) {
     Hashentry *e = resolved(name.c_str(), 0);
     EXPECT_EQ(e->name, name);
