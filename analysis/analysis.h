@@ -187,6 +187,8 @@ inline unsigned long long hashslotpos(const Hashtable *t, unsigned long long h) 
 ** of the lists and of the cache file depend, and both kinds of index find
 ** the same entries. */
 __attribute__((cold)) unsigned long long seededhash(const char *name, size_t len);
+// Draw the secret key of seededhash, the first time; call before using it.
+void hashseedkey(void);
 // The key by which the index of `t` finds `name`, of length `len` and hash `h`.
 inline unsigned long long indexkey(const Hashtable *t, const char *name, size_t len,
                                    unsigned long long h) {

@@ -30,16 +30,58 @@ static bool dnsunended = false;
 
 /* ---- the table of known addresses ----
 ** One Hashentry per address, from xmemman: `name` is the address, `aux`
-** the name it resolves to, or null for an address known not to resolve. */
+** the name it resolves to, or null for an address known not to resolve.
+**
+** The addresses are the hosts of the log, whose text its clients choose
+** (any host that ends in a digit comes here, and an IPv6 address is hex
+** digits and colons), and names that share the hash h = 9h + byte are made
+** at will ("a9" and "b0" hash alike): they would all go into one chain,
+** and each new one walk it. A new address that has to walk DNSFLOOD
+** entries of its chain turns the table over to the keys of seededhash,
+** kept in each entry's hash, which spread any names; it stays so. */
+#define DNSFLOOD 64
+static bool dnsseeded = false;
+
+static void newdnstable(void) {
+  dnstable = newhashtable(8);
+  dnsseeded = false;
+}
+
+static unsigned long long dnskey(const char *address) {
+  return __builtin_expect(dnsseeded, 0) ? seededhash(address, strlen(address)) : namehash(address);
+}
+
+// Every entry again in the chain of its seeded key.
+__attribute__((cold)) static void dnsseed(void) {
+  hashseedkey();
+  dnsseeded = true;
+  Hashentry *all = nullptr;
+  for (unsigned long long i = 0; i < dnstable->size; i++) {
+    for (Hashentry *e = dnstable->buckets[i], *next; e != nullptr; e = next) {
+      next = e->next;
+      e->next = all;
+      all = e;
+    }
+    dnstable->buckets[i] = nullptr;
+  }
+  for (Hashentry *e = all, *next; e != nullptr; e = next) {
+    next = e->next;
+    e->hash = seededhash(e->name, e->len);
+    Hashentry **b = &dnstable->buckets[hashreduce(e->hash, dnstable->size)];
+    e->next = *b;
+    *b = e;
+  }
+}
 
 static Hashentry *dnsentry(const char *address, bool *isnew) {
   if (dnstable == nullptr)
-    dnstable = newhashtable(8);
+    newdnstable();
   if (dnstable->n > dnstable->size)
     dnstable = rehash(dnstable, 2 * dnstable->size, nullptr);
-  unsigned long long h = namehash(address);
+  unsigned long long h = dnskey(address);
   Hashentry **link = &dnstable->buckets[hashreduce(h, dnstable->size)];
-  for (Hashentry *e = *link; e != nullptr; link = &e->next, e = e->next) {
+  unsigned int walked = 0;
+  for (Hashentry *e = *link; e != nullptr; link = &e->next, e = e->next, walked++) {
     if (e->hash == h && strcmp(e->name, address) == 0) {
       *isnew = false;
       return e;
@@ -56,6 +98,8 @@ static Hashentry *dnsentry(const char *address, bool *isnew) {
   *link = e;
   dnstable->n++;
   *isnew = true;
+  if (walked >= DNSFLOOD && !dnsseeded)
+    dnsseed();
   return e;
 }
 
@@ -64,7 +108,7 @@ static Hashentry *dnsentry(const char *address, bool *isnew) {
 static void dnsforget(const char *address) {
   if (dnstable == nullptr)
     return;
-  unsigned long long h = namehash(address);
+  unsigned long long h = dnskey(address);
   for (Hashentry **link = &dnstable->buckets[hashreduce(h, dnstable->size)]; *link != nullptr;
        link = &(*link)->next) {
     Hashentry *e = *link;
@@ -481,7 +525,7 @@ static void dnstakelock(void) {
 void dnsinit(void) {
   if (dnslevel == 0)
     return;
-  dnstable = newhashtable(8);
+  newdnstable();
   FILE *f = my_fopen(dnsfile, "DNS input file");
   if (f != nullptr) {
     unsigned long long now = starttimeuxc;

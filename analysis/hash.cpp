@@ -378,6 +378,11 @@ static void drawsipkey(void) {
   sipkeyed = true;
 }
 
+void hashseedkey(void) {
+  if (!sipkeyed)
+    drawsipkey();
+}
+
 unsigned long long seededhash(const char *name, size_t len) {
   unsigned long long v0 = sipkey[0] ^ 0x736f6d6570736575ULL, v1 = sipkey[1] ^ 0x646f72616e646f6dULL,
                      v2 = sipkey[0] ^ 0x6c7967656e657261ULL, v3 = sipkey[1] ^ 0x7465646279746573ULL;
@@ -441,8 +446,7 @@ static void growindex(Hashtable *t) {
 
 // The index again, keyed by the seeded hash of every entry's name.
 static void seedindex(Hashtable *t) {
-  if (!sipkeyed)
-    drawsipkey();
+  hashseedkey();
   t->seeded = true;
   memset(t->index, 0, sizeof(Hashslot) << t->indexbits);
   for (Hashentry *e = t->first; e != nullptr; e = e->next)

@@ -1,6 +1,7 @@
 // Unit tests of reverse DNS: reading the cache file, freshness, the lock, appending outcomes and the time-bounded resolver process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -421,6 +422,47 @@ TEST_F(Dns, WriteBacksOffWithoutTheLock) {
   }
   dnslockfile = (char *)lock.c_str();
   dnsfile = (char *)cache.c_str();
+}
+
+// The longest chain of the table of addresses.
+size_t longestdnschain() {
+  size_t longest = 0;
+  for (unsigned long long i = 0; i < dnstable->size; i++) {
+    size_t n = 0;
+    for (const Hashentry *e = dnstable->buckets[i]; e != nullptr; e = e->next)
+      n++;
+    longest = std::max(longest, n);
+  }
+  return longest;
+}
+
+/* A log's hosts are its clients' choice, and with IPv6 their text too:
+** "a9" and "b0" hash alike, so 4096 addresses made of them in twelve
+** places share one hash. The table goes over to seeded keys instead of
+** growing one chain of them all, and still knows every address, those
+** it loaded from the cache file before the change among them. */
+TEST_F(Dns, AddressesOfOneHashGoOverToSeededKeys) {
+  std::vector<std::string> flood;
+  for (int bits = 0; bits < 4096; bits++) {
+    std::string a = "2001:db8";
+    for (int k = 0; k < 12; k++)
+      a += std::string(k % 2 == 0 ? ":" : "") + ((bits >> k) & 1 ? "a9" : "b0");
+    flood.push_back(a + "::1");
+    ASSERT_EQ(namehash(flood.back().c_str()), namehash(flood[0].c_str()));
+  }
+  dnslevel = 1;
+  static char result[] = "first.example";
+  static char buf[BLOCKSIZE];
+  snprintf(buf, sizeof(buf), "%s", flood[0].c_str());
+  do_dns(buf, result, dnslevel);  // a record loaded from the file
+  for (const std::string &a : flood)
+    ASSERT_EQ(lookup(a), a == flood[0] ? "first.example" : a);
+  EXPECT_EQ(dnstable->n, flood.size());
+  EXPECT_LT(longestdnschain(), 100u);
+  EXPECT_EQ(lookup(flood[0]), "first.example");
+  EXPECT_EQ(lookup(flood[4095]), flood[4095]);
+  EXPECT_EQ(dnstable->n, flood.size());
+  dnslevel = 0;
 }
 
 // When no resolver process can be started the address stays numeric but
