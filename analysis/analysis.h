@@ -189,6 +189,10 @@ inline unsigned long long hashslotpos(const Hashtable *t, unsigned long long h) 
 __attribute__((cold)) unsigned long long seededhash(const char *name, size_t len);
 // Draw the secret key of seededhash, the first time; call before using it.
 void hashseedkey(void);
+/* An entry put this many slots or more past its position goes over to a
+** seeded index. Names with hashes of their own, even millions of them,
+** stay well short of it in an index at most half full. */
+#define FLOODRUN 128
 // The key by which the index of `t` finds `name`, of length `len` and hash `h`.
 inline unsigned long long indexkey(const Hashtable *t, const char *name, size_t len,
                                    unsigned long long h) {
@@ -250,12 +254,16 @@ inline void hashprefetch(const Hashtable *t, unsigned long long h) {
 }
 /* The entry is fetched with the cache line after it: a new entry carries
 ** its name right behind it, and its counter block usually follows, so a
-** lookup and the counting after it then find most of them in. */
+** lookup and the counting after it then find most of them in. The walk
+** stops after FLOODRUN slots, short of which every entry of an unseeded
+** index lies: a run of slots can be far longer (names placed at will one
+** after another), and a name not in the table on a line that is not
+** counted (a corrupt date, say) would otherwise walk all of it every time. */
 inline void hashprefetchentry(const Hashtable *t, unsigned long long h) {
   const Hashentry *e = nullptr;
   if (t->index != nullptr) {
-    unsigned long long mask = (1ULL << t->indexbits) - 1;
-    for (unsigned long long p = hashslotpos(t, h); t->index[p].e != nullptr; p = (p + 1) & mask)
+    unsigned long long mask = (1ULL << t->indexbits) - 1, p = hashslotpos(t, h);
+    for (unsigned int k = 0; k < FLOODRUN && t->index[p].e != nullptr; k++, p = (p + 1) & mask)
       if (t->index[p].hash == h) {
         e = t->index[p].e;
         break;

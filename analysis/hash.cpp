@@ -411,11 +411,6 @@ unsigned long long seededhash(const char *name, size_t len) {
   return v0 ^ v1 ^ v2 ^ v3;
 }
 
-/* An entry put this many slots or more past its position goes over to a
-** seeded index. Names with hashes of their own, even millions of them,
-** stay well short of it in an index at most half full. */
-#define FLOODRUN 128
-
 Hashentry *hashlookupseeded(const Hashtable *t, const char *name, size_t len) {
   return indexfind(t, seededhash(name, len), name, len);
 }

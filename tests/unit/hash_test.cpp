@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #include "analysis/hashint.h"
@@ -596,6 +598,41 @@ TEST_F(HashTest, FloodOfOneHashGoesOverToSeededKeys) {
   }
   EXPECT_EQ(table->n, model.n);
   EXPECT_EQ(listnames(table), model.list());
+}
+
+/* The fetch ahead of a lookup walks from a name's position to its entry;
+** a name not in the table is walked past every entry of the run of slots
+** there. A log can make that run long without any entry far from its own
+** position (the hash is easy to invert), and a line that is not counted
+** (a corrupt date, an unwanted status) inserts nothing that would end it,
+** so that each such line walked the whole run again. The fetch stops where
+** no entry of an unseeded index can lie: here the slots beyond that are
+** unreadable. */
+// Fetch ahead for a name not in a run of FLOODRUN slots that ends where
+// the memory does; exits 0 if the walk stopped in time.
+void walkreadableslots() {
+  size_t page = (size_t)sysconf(_SC_PAGESIZE), room = FLOODRUN * sizeof(Hashslot);
+  size_t mapped = (room + page - 1) / page * page;
+  char *base = (char *)mmap(nullptr, mapped + page, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED || mprotect(base + mapped, page, PROT_NONE) != 0)
+    _exit(2);
+  static Hashentry other;
+  Hashtable t = {};
+  t.indexbits = 20;  // far more slots than the readable ones: a long run
+  t.index = (Hashslot *)(base + mapped - room);
+  for (unsigned int i = 0; i < FLOODRUN; i++) {  // none of hash 0
+    t.index[i].hash = 1;
+    t.index[i].e = &other;
+  }
+  if (hashslotpos(&t, 0) != 0)  // the walk starts at the first readable slot
+    _exit(3);
+  hashprefetchentry(&t, 0);
+  _exit(0);
+}
+
+TEST(HashPrefetch, WalkStopsWhereNoEntryCanLie) {
+  EXPECT_EXIT(walkreadableslots(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
