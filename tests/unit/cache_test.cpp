@@ -386,6 +386,29 @@ TEST_F(Cache, ItemsInHashOrderAndEqualHashesByName) {
   }
 }
 
+// Names that share a long beginning have hashes that differ only in their
+// low bits, below what the radix passes sort on: they still come in the
+// order of their full hashes.
+TEST_F(Cache, ItemsWhoseHashesDifferInTheLowBitsInHashOrder) {
+  op->hash[ITEM_HOST] = newitemtable(8);
+  std::string text = header + zeros + nodates;
+  for (int i = 0; i < 900; i++)
+    text += hostline("a-long-common-beginning.example/" + std::string(1, (char)('!' + i % 90)) +
+                         std::string(1, (char)('!' + i / 90)),
+                     1000);
+  readtext(text);
+  std::istringstream in(writetext());
+  std::vector<std::pair<unsigned long long, std::string>> got;
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind("5\t", 0) == 0) {
+      std::string name = l.substr(l.rfind('\t') + 1);
+      got.push_back({namehash(name.c_str()), name});
+    }
+  ASSERT_EQ(got.size(), 900u);
+  ASSERT_GT(got.front().first >> 40, 0u);  // hashes wider than the radix passes
+  EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
+}
+
 // A cache read back hands the growing index its names in the file's order,
 // which must not be the order of their positions: they would crowd into
 // the first slots and the index would go over to seeded keys. So the
