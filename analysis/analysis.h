@@ -56,8 +56,9 @@ struct Hashentry {
   // Item and DNS tables: how often the table had doubled when the entry
   // was made (see Hashtable).
   unsigned char doublings;
-  // Item tables: the name's length, so that a name whose hash matches is
-  // compared by memcmp on known lengths, not byte by byte for its end.
+  // Item and DNS tables: the name's length, so that a name whose hash
+  // matches is compared by memcmp on known lengths, not byte by byte for
+  // its end, and the seeded hash needs no strlen.
   unsigned int len;
 };
 
