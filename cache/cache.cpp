@@ -537,19 +537,23 @@ static const char *readcount(const char *p, unsigned long long *v) {
   return p;
 }
 
-// A byte count: digits with an optional fraction, filling its field.
+// A byte count: digits with an optional fraction, filling its field. A
+// whole number of up to 15 digits, as nearly every one is, is exact as a
+// double and needs no strtod.
 static const char *readamount(const char *p, double *v) {
   const char *s = p;
   if (!isdig(*p))
     return nullptr;
-  while (isdig(*p))
-    p++;
+  unsigned long long x = 0;
+  for (; isdig(*p); p++)
+    x = x * 10 + (unsigned int)(*p - '0');  // meaningless past 19 digits, and not used
+  bool whole = *p != '.' && p - s <= 15;
   if (*p == '.')
     for (p++; isdig(*p);)
       p++;
   if (*p != '\t' && *p != '\0')
     return nullptr;
-  *v = strtod(s, nullptr);
+  *v = whole ? (double)x : strtod(s, nullptr);
   return p;
 }
 

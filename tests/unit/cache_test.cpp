@@ -434,6 +434,24 @@ TEST_F(Cache, ReadingBackLeavesTheIndexUncrowded) {
   EXPECT_EQ(writetext("second.cache"), written);
 }
 
+// Byte counts read as strtod reads them, whole numbers short and long
+// (past what 64 bits hold), with fractions and leading zeros.
+TEST_F(Cache, ByteCountsReadAsStrtodReadsThem) {
+  const char *amounts[] = {"0", "7", "00012", "999999999999999", "1000000000000000",
+                           "9007199254740993", "18446744073709551617", "123456789012345678901234",
+                           "12.5", "3.", "0.0001"};
+  std::string text = header + zeros + nodates;
+  for (size_t i = 0; i < sizeof(amounts) / sizeof(*amounts); i++)
+    text += "1\t1\t0\t0\t0\t5\t0\t0\t5\t0\t0\t" + std::string(amounts[i]) + "\t/b" +
+            std::to_string(i) + "\n";
+  EXPECT_EQ(readtext(text), "");
+  for (size_t i = 0; i < sizeof(amounts) / sizeof(*amounts); i++) {
+    Hashentry *e = item(ITEM_FILE, ("/b" + std::to_string(i)).c_str());
+    ASSERT_NE(e, nullptr) << amounts[i];
+    EXPECT_EQ(e->own->bytes, strtod(amounts[i], nullptr)) << amounts[i];
+  }
+}
+
 TEST_F(Cache, TwoCachesMergeCounterByCounter) {
   readtext(header + zeros + nodates + "1\t2\t1\t1\t0\t500\t400\t0\t300\t350\t0\t10\t/x\n");
   readtext(header + zeros + nodates + "1\t3\t0\t0\t1\t200\t0\t900\t100\t0\t800\t5\t/x\n", "two");
