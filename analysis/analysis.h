@@ -169,13 +169,11 @@ Hashentry *hashfindh(Memman *namepool, Hashtable **table, unsigned int ndata, In
                      int ispage, Include *pagerules, Alias *aliases, const char *dirsuffix,
                      unsigned int dirsufflen, bool usercase, int spare1, int spare2, int item,
                      bool resolved, unsigned long long h, size_t len);
-// A hash times an odd constant: every bit of the hash counts in its top
-// bits, and two hashes mix to the same value only when they are the same.
-inline unsigned long long hashmix(unsigned long long h) { return h * 0x9E3779B97F4A7C15ULL; }
 // Where the index of `t` starts looking for hash `h`: the top bits of the
-// mixed hash. (The cache file's order must not follow it: see Itemkey.)
+// hash times an odd constant, so that every bit of the hash counts. (The
+// cache file's order must not follow it: see Itemkey.)
 inline unsigned long long hashslotpos(const Hashtable *t, unsigned long long h) {
-  return hashmix(h) >> (64 - t->indexbits);
+  return (h * 0x9E3779B97F4A7C15ULL) >> (64 - t->indexbits);
 }
 /* Names that share a hash are made at will with h = 9h + byte ("a9" and
 ** "b0" hash alike, and so does any text with either in the same place),

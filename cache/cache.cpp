@@ -114,10 +114,10 @@ static char *putamount(char *p, double v) {
 /* An item to write. The items of a cache file go in the order of their
 ** name hashes, names on equal hashes: a function of the names alone, so
 ** that the same counts always give the same file whatever order the table
-** held them in. (Not the order of an index, whose position is the top bits
-** of the mixed hash: a file in that order, read back, would hand a growing
-** index its names in the order of their positions, all crowded into its
-** first slots.) */
+** held them in. (Not the order of an index, whose position is the top
+** bits of the hash times a constant: a file in that order, read back,
+** would hand a growing index its names in the order of their positions,
+** all crowded into its first slots.) */
 struct Itemkey {
   unsigned long long hash;
   const Hashentry *e;
