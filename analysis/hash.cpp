@@ -465,8 +465,10 @@ Hashentry *hashfindh(Memman *namepool, Hashtable **table, unsigned int ndata, In
   char *name = namepool->curr_pos;
   Hashentry *e;
   Hashentry **link;
+  unsigned long long key = h;  // the name's key in the index, once worked out
   if (t->index != nullptr) {  // a new entry goes at the end of the list
-    e = hashlookup(t, name, len, h);
+    key = indexkey(t, name, len, h);
+    e = indexfind(t, key, name, len);
     link = t->lastlink;
   } else {  // a new entry goes at the end of its chain
     link = &t->buckets[hashreduce(h, t->size)];
@@ -499,7 +501,7 @@ Hashentry *hashfindh(Memman *namepool, Hashtable **table, unsigned int ndata, In
     t->n++;
     if (t->index != nullptr) {
       t->lastlink = &e->next;
-      if (slotin(t, e, indexkey(t, e->name, len, h)) >= FLOODRUN && !t->seeded)
+      if (slotin(t, e, key) >= FLOODRUN && !t->seeded)
         seedindex(t);
     }
   }
