@@ -588,8 +588,11 @@ struct Lineahead {
   size_t len[ITEM_NUMBER];
   unsigned char pools;  // the value pools its format writes (swappools)
 };
-// Work out `a` for the record that a format has just read.
-void process_ahead(Logfile *lf, Options *op, Logformat *format, Lineahead *a);
+// Work out `a` for the record that a format has just read, and with
+// `fetch` start fetching its index slots.
+void process_ahead(Logfile *lf, Options *op, Logformat *format, Lineahead *a, bool fetch = true);
+// Fetch the index slots of a record worked out ahead without them.
+void process_fetchslots(Options *op, const Lineahead *a);
 // Then, once its slots have come in, fetch the entries they point to.
 void process_fetch(Options *op, const Lineahead *a);
 struct Recordvalues;
@@ -600,5 +603,9 @@ void process_data(Logfile *lf, Options *op, Logformat *format, const Lineahead *
                   const Recordvalues *v = nullptr);
 // Forget the previous line's entries (before counting into other tables).
 void process_forget(void);
+/* The value pools that process_ahead and process_data of this thread
+** read the record's names from: mm, mmq and mms, unless the thread counts
+** records that another thread reads (run.cpp) and has pools of its own. */
+extern thread_local Memman *vmm, *vmmq, *vmms;
 
 #endif

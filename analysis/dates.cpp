@@ -203,7 +203,7 @@ time_t shifttime(time_t t, int minutes) {
 
 Daysdata *newday(unsigned int slots) {
   size_t n = slots * (2 * sizeof(unsigned long long) + sizeof(double));
-  Daysdata *d = (Daysdata *)submalloc(&xmemman, sizeof(Daysdata) + n);
+  Daysdata *d = (Daysdata *)submalloc(xpool, sizeof(Daysdata) + n);
   d->reqs = (unsigned long long *)(d + 1);
   d->pages = d->reqs + slots;
   d->bytes = (double *)(d->pages + slots);

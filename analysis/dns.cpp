@@ -87,8 +87,8 @@ static Hashentry *dnsentry(const char *address, bool *isnew) {
       return e;
     }
   }
-  Hashentry *e = (Hashentry *)submalloc(&xmemman, sizeof(Hashentry));
-  e->name = poolstrdup(&xmemman, address);
+  Hashentry *e = (Hashentry *)submalloc(xpool, sizeof(Hashentry));
+  e->name = poolstrdup(xpool, address);
   e->len = (unsigned int)strlen(address);
   e->own = nullptr;
   e->aux = nullptr;
@@ -374,7 +374,7 @@ void do_dns(char *name, char *result, int level) {
   bool isnew;
   Hashentry *e = dnsentry(name, &isnew);
   if (result != nullptr) {  // loading a record: the later one wins
-    e->aux = strcmp(result, "*") == 0 ? nullptr : poolstrdup(&xmemman, result);
+    e->aux = strcmp(result, "*") == 0 ? nullptr : poolstrdup(xpool, result);
     return;
   }
   if (!isnew) {
@@ -384,7 +384,7 @@ void do_dns(char *name, char *result, int level) {
   }
   int rc = resolve(name, level);
   if (rc == 1) {
-    e->aux = poolstrdup(&xmemman, name);
+    e->aux = poolstrdup(xpool, name);
     dnsappend(e->name, name);
   } else if (rc == 0) {
     dnsappend(e->name, nullptr);

@@ -295,7 +295,7 @@ void hashchains(Hashtable *t) {
 }
 
 Hashdata *newhashentry(unsigned int ndata, unsigned char ispage) {
-  Hashdata *d = (Hashdata *)submalloc(&xmemman, sizeof(Hashdata) + ndata * sizeof(unsigned long long));
+  Hashdata *d = (Hashdata *)submalloc(xpool, sizeof(Hashdata) + ndata * sizeof(unsigned long long));
   d->bytes = 0.0;
   d->bytes7 = 0.0;
   d->data = (unsigned long long *)(d + 1);
@@ -482,12 +482,12 @@ Hashentry *hashfindh(Memman *namepool, Hashtable **table, unsigned int ndata, In
     ** usually follows: one cache miss then brings the entry, the name for
     ** the comparison and often the counters. The value pool's copy is
     ** released like a duplicate's. */
-    if (namepool == &xmemman) {  // the name is already where it would go
-      e = (Hashentry *)submalloc(&xmemman, sizeof(Hashentry));
+    if (namepool == xpool) {  // the name is already where it would go
+      e = (Hashentry *)submalloc(xpool, sizeof(Hashentry));
       e->name = name;
       keep = true;
     } else {
-      e = (Hashentry *)submalloc(&xmemman, sizeof(Hashentry) + len + 1);
+      e = (Hashentry *)submalloc(xpool, sizeof(Hashentry) + len + 1);
       e->name = (char *)(e + 1);
       memcpy(e->name, name, len + 1);
     }

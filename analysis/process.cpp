@@ -73,9 +73,16 @@ struct Fmtplan {
   const Scoreplan *plan[ITEM_NUMBER][3];  // of each of them, by request class
 };
 
-static Optplan oplan;
-static Fmtplan fplans[4];  // a logfile may alternate between formats
-static unsigned int fnext;
+/* Each thread that reads or counts records keeps its own plans: the
+** reading thread works records out ahead while the counting thread counts
+** earlier ones (run.cpp). */
+static thread_local Optplan oplan;
+static thread_local Fmtplan fplans[4];  // a logfile may alternate between formats
+static thread_local unsigned int fnext;
+
+/* The value pools this thread's records are in: those the formats parse
+** into, or the counting thread's own, which it fills from each record. */
+thread_local Memman *vmm = mm, *vmmq = &mmq, *vmms = &mms;
 
 void process_forget(void) {
   memset(gp, 0, sizeof(gp));
@@ -214,11 +221,11 @@ static inline void discard(Memman *m) { m->next_pos = m->curr_pos; }
 static void discardrest(const Fmtplan *fp, int from) {
   for (int i = from; i < ITEM_NUMBER; i++)
     if (fp->stores[i])
-      discard(&mm[i]);
+      discard(&vmm[i]);
   if (fp->stores[POOL_QUERY])
-    discard(&mmq);
+    discard(vmmq);
   if (fp->stores[POOL_HOST2])
-    discard(&mms);
+    discard(vmms);
 }
 
 // The whole line is corrupt: give up its values and report it.
@@ -236,7 +243,7 @@ static inline bool blankvalue(const char *v) { return v[0] == '\0' || (v[0] == '
 static inline int prepare(int kind, Memman *pool, const Fmtplan *fp, const Logfile *lf,
                           const Options *op, Hashdata *vhostdata, size_t *len) {
   if (kind == 1)
-    return prealias(pool, &mm[ITEM_VHOST], vhostdata, fp->stores[POOL_QUERY] ? &mmq : nullptr,
+    return prealias(pool, &vmm[ITEM_VHOST], vhostdata, fp->stores[POOL_QUERY] ? vmmq : nullptr,
                     op->filecase != 0, lf->prefix, lf->prefixlen, lf->pvpos, op->argsinc, len);
   return prealias(pool, nullptr, nullptr, nullptr, false, nullptr, 0, -1, op->refargsinc, len);
 }
@@ -306,7 +313,7 @@ static void directfeed(const Options *op, const unsigned char *reps, char *const
   }
 }
 
-void process_ahead(Logfile *lf, Options *op, Logformat *format, Lineahead *a) {
+void process_ahead(Logfile *lf, Options *op, Logformat *format, Lineahead *a, bool fetch) {
   const Fmtplan *fp = fmtplan(format, op);
   memset(a->hashed, 0, sizeof(a->hashed));
   memset(a->prep, 0, sizeof(a->prep));
@@ -315,7 +322,7 @@ void process_ahead(Logfile *lf, Options *op, Logformat *format, Lineahead *a) {
     return;
   for (unsigned int k = 0; k < fp->nahead; k++) {
     int i = fp->aheads[k];
-    Memman *pool = &mm[i];
+    Memman *pool = &vmm[i];
     if (blankvalue(pool->curr_pos))
       continue;
     int kind = prepkind(i);
@@ -331,8 +338,15 @@ void process_ahead(Logfile *lf, Options *op, Logformat *format, Lineahead *a) {
       a->len[i] = strlen(pool->curr_pos);
     a->hash[i] = namehashlen(pool->curr_pos, a->len[i]);
     a->hashed[i] = true;
-    hashprefetch(op->hash[i], a->hash[i]);
+    if (fetch)
+      hashprefetch(op->hash[i], a->hash[i]);
   }
+}
+
+void process_fetchslots(Options *op, const Lineahead *a) {
+  for (int i = 0; i < ITEM_NUMBER; i++)
+    if (a->hashed[i])
+      hashprefetch(op->hash[i], a->hash[i]);
 }
 
 void process_fetch(Options *op, const Lineahead *a) {
@@ -380,7 +394,7 @@ void process_data(Logfile *lf, Options *op, Logformat *format, const Lineahead *
   if (a == nullptr) {
     for (unsigned int k = 0; k < fp->nearly; k++) {
       int i = fp->early[k];
-      const char *name = mm[i].curr_pos;
+      const char *name = vmm[i].curr_pos;
       if (blankvalue(name))
         continue;
       elen[i] = strlen(name);
@@ -434,12 +448,12 @@ void process_data(Logfile *lf, Options *op, Logformat *format, const Lineahead *
       lf->unwanted++;
       return;
     }
-    Memman *pool = &mm[i];
+    Memman *pool = &vmm[i];
     if (sp.host2) {
       if (sp.read)
-        prealiasS(pool, &mms);
+        prealiasS(pool, vmms);
       else
-        discard(&mms);
+        discard(vmms);
     }
     Include *rules = op->wanthead[i];
     // (A name prepared ahead was not blank as read; preparing may leave "-".)
@@ -557,7 +571,7 @@ void process_data(Logfile *lf, Options *op, Logformat *format, const Lineahead *
       unwanted = true;
   }
   if (fp->stores[POOL_QUERY])
-    discard(&mmq);  // left over when the file was blank
+    discard(vmmq);  // left over when the file was blank
   if (unwanted) {
     lf->unwanted++;
     return;

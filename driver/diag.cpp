@@ -17,6 +17,8 @@ bool anywarns = false;
 bool errmess = false;
 int ppcol = 0;
 
+thread_local void (*diagwait)(void) = nullptr;
+
 static bool versiondone = false;
 static bool spacedone = false;
 
@@ -120,6 +122,8 @@ static void trailer(void) {
 }
 
 void warn(char letter, int trail, const char *format, ...) {
+  if (diagwait != nullptr)
+    diagwait();
   if (!letter_on(warn_args, letter))
     return;
   if (errwidth == 0)
@@ -142,6 +146,8 @@ void warn(char letter, int trail, const char *format, ...) {
 }
 
 void error(const char *format, ...) {
+  if (diagwait != nullptr)
+    diagwait();
   if (errwidth == 0)
     errwidth = -1;
   print_progversion(errfile);
@@ -172,6 +178,8 @@ void error(const char *format, ...) {
 }
 
 void debug(char letter, const char *format, ...) {
+  if (diagwait != nullptr)
+    diagwait();
   if (!letter_on(debug_args, letter))
     return;
   print_progversion(errfile);

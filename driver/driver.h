@@ -38,6 +38,10 @@ extern char *warn_args;
 extern char *debug_args;
 extern bool cgi;
 extern bool anywarns;
+/* Called first by warn, error and debug in a thread that sets it: the
+** reading thread waits there for the counting thread to catch up, so that
+** messages keep the order of the lines they are about. */
+extern thread_local void (*diagwait)(void);
 extern bool errmess;
 extern int ppcol;
 
@@ -73,6 +77,11 @@ struct Memman {
 };
 
 extern Memman xmemman, amemman, mmq, mms;
+/* The pool that counting takes its entries, counter blocks, days and DNS
+** records from: xmemman, or in a thread that counts beside a reading one
+** (run.cpp) a pool of its own, as the reading still compiles formats into
+** xmemman. */
+extern thread_local Memman *xpool;
 extern Memman mm[ITEM_NUMBER];
 /* Exchange value pools with a second set of the same: `which` has a bit
 ** for each pool exchanged, 1 << i for mm[i], then mmq and mms. A pool that

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <sys/mman.h>
 
 #include "driver/driver.h"
@@ -16,6 +17,7 @@ static Memman aligned8() {
 }
 Memman xmemman = aligned8(), amemman = aligned8(), mmq, mms;
 Memman mm[ITEM_NUMBER];
+thread_local Memman *xpool = &xmemman;
 
 /* The second set of value pools, for a line read while the one before it
 ** waits to be counted. swappools exchanges only the positions in the
@@ -118,6 +120,10 @@ struct Region {
 static Region *regions = nullptr;  // each region, for freemm
 static size_t nregions = 0;
 static char *spareblocks = nullptr;  // given-back blocks, chained through their first bytes
+/* The reading thread and the counting thread (run.cpp) both start blocks:
+** the regions and the spare blocks are taken under this lock, once a
+** block, which costs nothing beside a block's use. */
+static std::mutex blocklock;
 
 static bool inregion(const char *mem) {
   for (size_t i = 0; i < nregions; i++)
@@ -134,6 +140,7 @@ static void addregion(char *start, size_t size) {
 static char *newblock(void) {
   if (!POOLREGIONS)
     return (char *)malloc(BLOCKSIZE);
+  std::lock_guard<std::mutex> hold(blocklock);
   if (spareblocks != nullptr) {
     char *b = spareblocks;
     memcpy(&spareblocks, b, sizeof(char *));
@@ -183,6 +190,7 @@ void *submallocnew(Memman *m, size_t size) {
 }
 
 void freemm(Memman *m) {
+  std::lock_guard<std::mutex> hold(blocklock);
   Memblock *b = m->first_block;
   while (b != nullptr) {
     Memblock *n = b->next;
@@ -207,6 +215,7 @@ void freetable(void *table, size_t size) {
     free(table);
     return;
   }
+  std::lock_guard<std::mutex> hold(blocklock);
   addregion((char *)table, size);
   for (char *b = (char *)table; size >= BLOCKSIZE; b += BLOCKSIZE, size -= BLOCKSIZE) {
     memcpy(b, &spareblocks, sizeof(char *));

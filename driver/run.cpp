@@ -2,11 +2,16 @@
 // run phases in their fixed order, the read loop that counts each line one
 // line late, the progress lines, the exit path and the handler of the
 // terminating signals.
+#include <atomic>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <linux/futex.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "analysis/analysis.h"
@@ -282,6 +287,445 @@ static void readlogfiles(Options *op) {
   }
 }
 
+/* ---- reading and counting side by side ----
+** With two processors or more the logfiles are read in this thread and
+** counted in a second one. This thread reads each line, parses it, works
+** it out ahead (process_ahead) and puts what counting it needs into a
+** ring: its format, its values, the names its value pools hold and the
+** start of its text, for a corrupt-record report. The counting thread
+** takes the records from the ring in order, puts the names into value
+** pools of its own and counts each record as the loop above does, fetching
+** the index slots and entries of the records behind it meanwhile. A line
+** that no format fits goes through the ring too, so that its report keeps
+** its place among those of the records around it. Anything else that
+** happens to a logfile (a header line, its end, any message this thread
+** writes) waits until every record before it has been counted, and is
+** then done here as in the loop above. The counts, the cache file and the
+** messages are those of the one-thread loop. */
+
+#define RINGSIZE ((size_t)1 << 23)
+#define RINGBATCH 32                // records between publishing the positions
+#define RINGWAKE (RINGSIZE / 8)     // bytes a sleeping thread waits for
+#define RINGSPINS 4000              // turns of waiting before sleeping
+#define RINGPOOLS (ITEM_NUMBER + 2)  // value pools: mm, then mmq and mms
+
+enum { RING_RECORD, RING_CORRUPT, RING_WRAP };
+
+// One record or corrupt line in the ring; its text and then the names of
+// its value pools follow it, each ended by a NUL.
+struct Ringrec {
+  unsigned int size;  // bytes to the next one, a multiple of 8
+  unsigned char kind;
+  unsigned short textlen;
+  Logfile *lf;
+  Logformat *format;   // a record
+  const char *reason;  // a corrupt line
+  long reach;
+  Recordvalues values;
+  Lineahead ahead;
+  unsigned int len[RINGPOOLS];
+};
+
+struct Ring {
+  char *buf;
+  Options *op;
+  alignas(64) std::atomic<size_t> head;  // bytes published by the reader
+  std::atomic<unsigned> rsleep;          // the reader sleeps on rseq
+  std::atomic<unsigned> rseq;
+  std::atomic<size_t> rwant;             // ... until tail reaches this
+  alignas(64) std::atomic<size_t> tail;  // bytes the counter is done with
+  std::atomic<unsigned> csleep;          // the counter sleeps on cseq
+  std::atomic<unsigned> cseq;
+  std::atomic<size_t> cwant;             // ... until head reaches this
+  std::atomic<bool> done;                // no more records will come
+  alignas(64) size_t wpos;               // the reader's own: where it writes,
+  size_t tailseen;                       // the tail when last looked at
+  unsigned int unpublished;
+  bool showtext;  // corrupt lines are shown (debug class C)
+  // The progress count, the counter's while it runs.
+  alignas(64) unsigned long lines, threshold;
+};
+static Ring ring;
+// The counting thread's value pools, on cache lines of their own.
+struct alignas(64) Countpools {
+  Memman m[ITEM_NUMBER], q, s, x;
+  char apart[64];
+};
+static Countpools cpools;
+
+static inline void futexwait(std::atomic<unsigned> *w, unsigned v) {
+  syscall(SYS_futex, reinterpret_cast<unsigned *>(w), FUTEX_WAIT_PRIVATE, v, nullptr, nullptr, 0);
+}
+static inline void futexwake(std::atomic<unsigned> *w) {
+  syscall(SYS_futex, reinterpret_cast<unsigned *>(w), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+static inline void spinpause(void) {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// The counter wakes the reader once the tail has reached what it waits for.
+static inline void wakereader(size_t tail) {
+  if (ring.rsleep.load() != 0 && tail >= ring.rwant.load()) {
+    ring.rsleep.store(0);
+    ring.rseq.fetch_add(1);
+    futexwake(&ring.rseq);
+  }
+}
+
+// The reader publishes what it has written, waking the counter if it
+// sleeps and there is enough for it (or `always`).
+static void ringpublish(bool always) {
+  ring.unpublished = 0;
+  ring.head.store(ring.wpos);
+  if (ring.csleep.load() != 0 && (always || ring.wpos >= ring.cwant.load())) {
+    ring.csleep.store(0);
+    ring.cseq.fetch_add(1);
+    futexwake(&ring.cseq);
+  }
+}
+
+// The reader waits until the counter is done with everything up to `want`.
+static void readerwait(size_t want) {
+  for (int k = 0; k < RINGSPINS; k++) {
+    if (ring.tail.load(std::memory_order_acquire) >= want)
+      return;
+    spinpause();
+  }
+  for (;;) {
+    unsigned s = ring.rseq.load();
+    ring.rwant.store(want);
+    ring.rsleep.store(1);
+    if (ring.tail.load() >= want) {
+      ring.rsleep.store(0);
+      return;
+    }
+    futexwait(&ring.rseq, s);
+  }
+}
+
+// Every record put in the ring has been counted (diagwait).
+static void ringdrain(void) {
+  ringpublish(true);
+  readerwait(ring.wpos);
+}
+
+// Room for `size` bytes at the write position; a record that would run
+// past the ring's end starts again at its beginning.
+static char *ringroom(size_t size) {
+  size_t at = ring.wpos % RINGSIZE;
+  size_t skip = at + size > RINGSIZE ? RINGSIZE - at : 0;
+  size_t end = ring.wpos + skip + size;  // must not pass tail + RINGSIZE
+  if (end > ring.tailseen + RINGSIZE) {
+    ring.tailseen = ring.tail.load(std::memory_order_acquire);
+    if (end > ring.tailseen + RINGSIZE) {
+      ringpublish(true);
+      // Wait for room for this and a good part of the ring more, so as
+      // not to be woken for every few records.
+      size_t want = end - RINGSIZE + RINGWAKE;
+      readerwait(want < ring.wpos ? want : ring.wpos);
+      ring.tailseen = ring.tail.load(std::memory_order_acquire);
+    }
+  }
+  if (skip != 0) {
+    Ringrec *w = (Ringrec *)(ring.buf + at);
+    w->size = (unsigned int)skip;
+    w->kind = RING_WRAP;
+    ring.wpos += skip;
+    at = 0;
+  }
+  return ring.buf + at;
+}
+
+static inline void ringadvance(size_t size) {
+  ring.wpos += size;
+  if (++ring.unpublished == RINGBATCH)
+    ringpublish(false);
+}
+
+/* Names are copied 16 bytes at a time, the last 16 overlapping: memcpy
+** comes out as a string instruction here, slow to start for short names. */
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) static inline void
+copyname(char *to, const char *from, size_t n) {
+  if (n >= 16) {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+      __builtin_memcpy(to + i, from + i, 16);
+    if (i < n)
+      __builtin_memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    __builtin_memcpy(to, from, 8);
+    __builtin_memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    __builtin_memcpy(to, from, 4);
+    __builtin_memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; i++)
+      to[i] = from[i];
+  }
+}
+
+static inline Memman *readpool(int p) {
+  return p < ITEM_NUMBER ? &mm[p] : p == ITEM_NUMBER ? &mmq : &mms;
+}
+
+// Put the record just read into the ring, and give its values up here.
+static void ringrecord(Logfile *lf, Logformat *f) {
+  Lineahead a;
+  process_ahead(lf, ring.op, f, &a, false);
+  // The text is only ever shown with debug class C.
+  size_t textlen = ring.showtext ? (size_t)(pos - record_start) : 0;
+  if (textlen > MAXPRINTED)
+    textlen = MAXPRINTED;
+  unsigned int len[RINGPOOLS];
+  size_t size = sizeof(Ringrec) + textlen + 1;
+  for (int p = 0; p < RINGPOOLS; p++)
+    if (a.pools & (1u << p)) {
+      len[p] = (unsigned int)(p < ITEM_NUMBER && a.hashed[p] ? a.len[p]
+                                                             : strlen(readpool(p)->curr_pos));
+      size += len[p] + 1;
+    }
+  size = (size + 7) & ~(size_t)7;
+  Ringrec *r = (Ringrec *)ringroom(size);
+  r->size = (unsigned int)size;
+  r->kind = RING_RECORD;
+  r->textlen = (unsigned short)textlen;
+  r->lf = lf;
+  r->format = f;
+  savevalues(&r->values);
+  // Only what the counter reads of `a`, member by member: a block copy of
+  // it is slower.
+  memcpy(r->ahead.hashed, a.hashed, sizeof(a.hashed));
+  memcpy(r->ahead.prep, a.prep, sizeof(a.prep));
+  r->ahead.pools = a.pools;
+  for (int i = 0; i < ITEM_NUMBER; i++)
+    if (a.hashed[i]) {
+      r->ahead.hash[i] = a.hash[i];
+      r->ahead.len[i] = a.len[i];
+    }
+  char *q = (char *)(r + 1);
+  copyname(q, record_start, textlen);
+  q[textlen] = '\0';
+  q += textlen + 1;
+  for (int p = 0; p < RINGPOOLS; p++)
+    if (a.pools & (1u << p)) {
+      Memman *m = readpool(p);
+      r->len[p] = len[p];
+      copyname(q, m->curr_pos, len[p] + 1);
+      q += len[p] + 1;
+      m->next_pos = m->curr_pos;
+    }
+  ringadvance(size);
+}
+
+// corruptsink: the report of a line that no format fits goes in order.
+static void ringcorrupt(Logfile *lf, const char *text, const char *reason, long reach) {
+  size_t textlen = strlen(text);
+  size_t size = (sizeof(Ringrec) + textlen + 1 + 7) & ~(size_t)7;
+  Ringrec *r = (Ringrec *)ringroom(size);
+  r->size = (unsigned int)size;
+  r->kind = RING_CORRUPT;
+  r->textlen = (unsigned short)textlen;
+  r->lf = lf;
+  r->reason = reason;
+  r->reach = reach;
+  memcpy(r + 1, text, textlen + 1);
+  ringadvance(size);
+}
+
+// The counter waits for records past `rpos`; the head, or rpos at the end.
+static size_t counterwait(size_t rpos) {
+  for (int k = 0; k < RINGSPINS; k++) {
+    size_t h = ring.head.load(std::memory_order_acquire);
+    if (h != rpos)
+      return h;
+    if (ring.done.load(std::memory_order_acquire))
+      return ring.head.load(std::memory_order_acquire);
+    spinpause();
+  }
+  for (;;) {
+    unsigned s = ring.cseq.load();
+    ring.cwant.store(rpos + RINGWAKE);
+    ring.csleep.store(1);
+    size_t h = ring.head.load();
+    if (h != rpos || ring.done.load()) {
+      ring.csleep.store(0);
+      return ring.head.load(std::memory_order_acquire);
+    }
+    futexwait(&ring.cseq, s);
+  }
+}
+
+// The position of the record after the one at `p`, or 0 when it has not
+// been published.
+static inline size_t ringnext(size_t p, size_t head) {
+  p += ((Ringrec *)(ring.buf + p % RINGSIZE))->size;
+  if (p < head && ((Ringrec *)(ring.buf + p % RINGSIZE))->kind == RING_WRAP)
+    p += ((Ringrec *)(ring.buf + p % RINGSIZE))->size;
+  return p < head ? p : 0;
+}
+
+static inline Memman *countpool(int p) {
+  return p < ITEM_NUMBER ? &cpools.m[p] : p == ITEM_NUMBER ? &cpools.q : &cpools.s;
+}
+
+static void *counter(void *) {
+  vmm = cpools.m;
+  vmmq = &cpools.q;
+  vmms = &cpools.s;
+  xpool = &cpools.x;
+  Options *op = ring.op;
+  /* PROGRESSFREQ is read once: it lies among the reader's globals, on a
+  ** cache line that the reader writes on every line. */
+  const unsigned long freq = progressfreq;
+  size_t rpos = 0, head = 0;
+  unsigned int n = 0;
+  for (;;) {
+    if (rpos == head) {
+      ring.tail.store(rpos);
+      wakereader(rpos);
+      head = counterwait(rpos);
+      if (head == rpos)
+        break;
+    }
+    Ringrec *r = (Ringrec *)(ring.buf + rpos % RINGSIZE);
+    if (r->kind == RING_WRAP) {
+      rpos += r->size;
+      continue;
+    }
+    if (r->kind == RING_CORRUPT) {
+      showcorrupt(r->lf, (const char *)(r + 1), r->reason, r->reach);
+    } else {
+      /* The slots of the record after next and the entries of the next
+      ** come in while this one is counted. */
+      size_t p1 = ringnext(rpos, head), p2 = p1 != 0 ? ringnext(p1, head) : 0;
+      if (p2 != 0) {
+        Ringrec *r2 = (Ringrec *)(ring.buf + p2 % RINGSIZE);
+        if (r2->kind == RING_RECORD)
+          process_fetchslots(op, &r2->ahead);
+      }
+      if (p1 != 0) {
+        Ringrec *r1 = (Ringrec *)(ring.buf + p1 % RINGSIZE);
+        if (r1->kind == RING_RECORD)
+          process_fetch(op, &r1->ahead);
+      }
+      char *q = (char *)(r + 1);
+      recordtext = q;
+      recordlen = r->textlen;
+      q += r->textlen + 1;
+      for (int p = 0; p < RINGPOOLS; p++)
+        if (r->ahead.pools & (1u << p)) {
+          size_t k = (size_t)r->len[p] + 1;
+          copyname((char *)submalloc(countpool(p), k), q, k);
+          q += k;
+        }
+      process_data(r->lf, op, r->format, &r->ahead, &r->values);
+    }
+    if (freq != 0)
+      progressline(&ring.lines, &ring.threshold);
+    else
+      ring.lines++;
+    rpos += r->size;
+    if (++n == RINGBATCH) {
+      n = 0;
+      ring.tail.store(rpos);
+      wakereader(rpos);
+    }
+  }
+  recordtext = nullptr;
+  return nullptr;
+}
+
+// Can a second thread count while this one reads? Not on one processor.
+static bool twoprocessors(void) {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) != 0)
+    return false;
+  return CPU_COUNT(&set) >= 2;
+}
+
+/* readlogfiles with a counting thread: false, having done nothing, when
+** the thread cannot be started. */
+static bool readlogfilestwice(Options *op) {
+  if (op->inlist[0] == nullptr || !twoprocessors())
+    return false;
+  if (ring.buf == nullptr) {
+    ring.buf = (char *)aligned_alloc(64, RINGSIZE);
+    if (ring.buf == nullptr)
+      return false;
+  }
+  ring.op = op;
+  ring.head.store(0);
+  ring.tail.store(0);
+  ring.rsleep.store(0);
+  ring.csleep.store(0);
+  ring.done.store(false);
+  ring.wpos = 0;
+  ring.tailseen = 0;
+  ring.unpublished = 0;
+  ring.showtext = debug_args != nullptr && strchr(debug_args, 'C') != nullptr;
+  ring.lines = 0;
+  ring.threshold = progressfreq;
+  for (int i = 0; i < ITEM_NUMBER; i++)
+    initmm(&cpools.m[i], mm[i].align);
+  initmm(&cpools.q, mmq.align);
+  initmm(&cpools.s, mms.align);
+  initmm(&cpools.x, xmemman.align);
+  // The counting thread takes no signals: the handler runs in this one.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  pthread_t thread;
+  int rc = pthread_create(&thread, nullptr, counter, nullptr);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (rc != 0)
+    return false;
+  diagwait = ringdrain;
+  corruptsink = ringcorrupt;
+  for (Logfile *lf = op->inlist[0]; lf != nullptr; lf = lf->next) {
+    bool done = !logfile_init(lf);
+    while (!done) {
+      Logformat *f;
+      long reach;
+      int rc = nextlogline(lf, &f, &reach);
+      if (rc == 1) {
+        ringrecord(lf, f);
+        continue;
+      }
+      if (rc == -1)
+        break;
+      if (rc == 0) {
+        corrupt_line(lf, "", reach);  // through the ring, counted there
+        continue;
+      }
+      ringdrain();
+      if (rc == 2) {
+        lf->format = logformat;
+        fixlogformat(lf, op);
+        if (lf->format == nullptr) {
+          debug('F', "Ignoring logfile %s, which contains no items being analysed", lf->name);
+          done = true;
+        }
+      } else if (rc == 3) {
+        warn('F', 1, "Can't auto-detect format of logfile %s: ignoring it", lf->name);
+        done = true;
+      }
+      progressline(&ring.lines, &ring.threshold);
+    }
+    ringdrain();
+    my_lfclose(lf, op->inlist[1], op->inlist[0], "logfile", &op->dman.firsttime, &op->dman.lasttime,
+               &op->totals);
+  }
+  diagwait = nullptr;
+  corruptsink = nullptr;
+  ringpublish(true);
+  ring.done.store(true);
+  ringpublish(true);
+  pthread_join(thread, nullptr);
+  return true;
+}
+
 /* The run after start-up, in its fixed order: the settings report instead
 ** of everything, or the cache files, the logfiles, the DNS files, then the
 ** outputs. Never returns. */
@@ -291,7 +735,8 @@ void run(Options *op) {
     my_exit(0);
   }
   readcachefiles(op);
-  readlogfiles(op);
+  if (!readlogfilestwice(op))
+    readlogfiles(op);
   dnsclose();
   if (strcmp(op->outopts.cacheoutfile, "none") != 0)
     outputcache(op->outopts.cacheoutfile, op, op->dayslots);

@@ -741,7 +741,22 @@ int nextlogline(Logfile *lf, Logformat **fmt, long *reachout) {
   return 0;
 }
 
-#define MAXPRINTED 500  // longest part of a corrupt line that is shown
+void showcorrupt(Logfile *lf, const char *text, const char *reason, long reach) {
+  debug('C', "%s", text);
+  if (reach < 0) {
+    debug('C', "  (%s)", reason);
+  } else if (debug_args != nullptr && strchr(debug_args, 'C') != nullptr) {
+    fputs("C: ", errfile);
+    for (long i = 0; i < reach; i++)
+      putc(' ', errfile);
+    fputs("*\n", errfile);
+  }
+  lf->corrupt++;
+}
+
+thread_local void (*corruptsink)(Logfile *lf, const char *text, const char *reason, long reach);
+thread_local const char *recordtext;
+thread_local size_t recordlen;
 
 void corrupt_line(Logfile *lf, const char *reason, long reach) {
   pos = record_start;
@@ -755,18 +770,9 @@ void corrupt_line(Logfile *lf, const char *reason, long reach) {
     cutsave = *cut;
     *cut = '\0';
   }
-  debug('C', "%s", record_start);
-  if (reach < 0) {
-    debug('C', "  (%s)", reason);
-  } else if (debug_args != nullptr && strchr(debug_args, 'C') != nullptr) {
-    fputs("C: ", errfile);
-    for (long i = 0; i < reach; i++)
-      putc(' ', errfile);
-    fputs("*\n", errfile);
-  }
+  (corruptsink != nullptr ? corruptsink : showcorrupt)(lf, record_start, reason, reach);
   if (cut != nullptr)
     *cut = cutsave;
-  lf->corrupt++;
   *pos = save;
   /* A line longer than the block: the rest of it is part of this corrupt
   ** line, not lines of its own (whose text, from inside a field, could
@@ -789,22 +795,27 @@ void releaserecord(void) {
 }
 
 void corrupt_record(Logfile *lf, const char *reason) {
-  if (held_len == 0) {
+  const char *text;
+  size_t len;
+  if (recordtext != nullptr) {  // a record that another thread read
+    text = recordtext;
+    len = recordlen;
+  } else if (held_len == 0) {
     corrupt_line(lf, reason, -1);
     return;
+  } else {
+    text = held_start != nullptr ? held_start : heldcopy;
+    len = held_len;
   }
   // What corrupt_line shows: the line up to its end, a NUL or MAXPRINTED.
-  const char *text = held_start != nullptr ? held_start : heldcopy;
   char shown[MAXPRINTED + 1];
   size_t n = 0;
-  while (n < held_len && n < MAXPRINTED && !islineend(text[n]) && text[n] != '\0') {
+  while (n < len && n < MAXPRINTED && !islineend(text[n]) && text[n] != '\0') {
     shown[n] = text[n];
     n++;
   }
   shown[n] = '\0';
-  debug('C', "%s", shown);
-  debug('C', "  (%s)", reason);
-  lf->corrupt++;
+  showcorrupt(lf, shown, reason, -1);
 }
 
 void savevalues(Recordvalues *v) {

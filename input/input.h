@@ -82,15 +82,19 @@ struct Logfile {
   unsigned char type;
   bool damaged;       // a read error or damaged compressed data ended it early
   Logformat *format;
-  unsigned long long from, to;
-  unsigned long long unwanted, nostatus, nostatus7, info, info7, succ, succ7, page, page7,
-      redir, redir7, fail, fail7, corrupt;
-  double bytes, bytes7;
   char *prefix;
   unsigned long long prefixlen;
   int pvpos;
   int tz;
   Logfile *next;
+  /* The counts, which a counting thread beside the reading one updates on
+  ** every record (run.cpp), lie a cache line apart from what the reading
+  ** reads on every line: shared lines would pass between the processors. */
+  char apart[64];
+  unsigned long long from, to;
+  unsigned long long unwanted, nostatus, nostatus7, info, info7, succ, succ7, page, page7,
+      redir, redir7, fail, fail7, corrupt;
+  double bytes, bytes7;
 };
 enum { LF_NOTOPEN, LF_NORMAL, LF_PIPE, LF_GZIP, LF_ZIP, LF_ZIPMEMBER, LF_BZIP2 };
 
@@ -190,6 +194,17 @@ void releaserecord(void);
 // The record being counted is corrupt after all: report it as
 // corrupt_line(lf, reason, -1) would, whether it is held or the current one.
 void corrupt_record(Logfile *lf, const char *reason);
+/* What a report of a corrupt line shows and counts, `text` being the line
+** as shown: with `reason` when reach < 0, else a marker `reach` columns in. */
+void showcorrupt(Logfile *lf, const char *text, const char *reason, long reach);
+// In a thread that only reads records, corrupt_line hands the report
+// here instead of making it (run.cpp passes it on in order).
+extern thread_local void (*corruptsink)(Logfile *lf, const char *text, const char *reason, long reach);
+/* In a thread that counts records another thread read: the record's text
+** (its first `recordlen` bytes) for corrupt_record. */
+extern thread_local const char *recordtext;
+extern thread_local size_t recordlen;
+#define MAXPRINTED 500  // longest part of a corrupt line that is shown
 
 // The item globals of one record, kept while another record is read.
 struct Recordvalues {

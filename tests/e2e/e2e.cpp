@@ -2,6 +2,8 @@
 // build/lang, running the copy with pipes, timeouts and signals.
 #include "e2e.h"
 
+#include <sched.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -115,6 +117,19 @@ RunResult E2E::run(const std::vector<std::string> &args, const RunOpts &opts) {
       unsetenv(u.c_str());
     for (auto &e : opts.env)
       setenv(e.first.c_str(), e.second.c_str(), 1);
+    if (opts.one_processor) {
+      cpu_set_t set;
+      if (sched_getaffinity(0, sizeof(set), &set) != 0)
+        _exit(127);
+      for (int c = 0; c < CPU_SETSIZE; c++)
+        if (CPU_ISSET(c, &set)) {
+          CPU_ZERO(&set);
+          CPU_SET(c, &set);
+          break;
+        }
+      if (sched_setaffinity(0, sizeof(set), &set) != 0)
+        _exit(127);
+    }
     if (chdir(dir.c_str()) != 0)
       _exit(127);
     execv(prog.c_str(), argv.data());

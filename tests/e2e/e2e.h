@@ -14,7 +14,8 @@
 //      and stderr; read("out.html") and exists("x") look at written files.
 //   RunOpts adds standard input (input), keeping standard input open
 //   (keep_stdin_open), signals sent after a delay (sigs: {SIGINT, 300}),
-//   environment changes (env, unset) and another argv[0] (argv0).
+//   environment changes (env, unset), another argv[0] (argv0) and a run on
+//   one processor (one_processor).
 //   The directory is removed after a passing test and kept (its name is
 //   printed) after a failing one, so that you can look at it.
 #ifndef TALLIX_E2E_H
@@ -34,6 +35,7 @@ struct RunOpts {
   std::vector<std::string> unset;                         // remove NAME
   std::string argv0;              // argv[0]; default: the copy's absolute path
   int timeout_ms = 60000;         // killed (and the test fails) after this
+  bool one_processor = false;     // run on the first processor it may use, alone
 };
 
 struct RunResult {
