@@ -1,7 +1,7 @@
 // run.cpp: start-up (globals, defaults, settings, correct, finalinit), the
 // run phases in their fixed order, the read loop that counts each line one
-// line late, the progress lines, the exit path and the handler of the
-// terminating signals.
+// line late, the reading and counting in two threads side by side, the
+// progress lines, the exit path and the handler of the terminating signals.
 #include <atomic>
 #include <climits>
 #include <csignal>
@@ -224,6 +224,23 @@ static void countheld(Heldline *h, Logfile *lf, Options *op, unsigned int pools)
   h->held = false;
 }
 
+/* A header line (nextlogline's 2 or 3) has set the logfile's formats, or
+** found none: true when the rest of the logfile is to be ignored. */
+static bool headerline(Logfile *lf, Options *op, int rc) {
+  if (rc == 2) {
+    lf->format = logformat;
+    fixlogformat(lf, op);
+    if (lf->format == nullptr) {
+      debug('F', "Ignoring logfile %s, which contains no items being analysed", lf->name);
+      return true;
+    }
+  } else if (rc == 3) {
+    warn('F', 1, "Can't auto-detect format of logfile %s: ignoring it", lf->name);
+    return true;
+  }
+  return false;
+}
+
 /* Every logfile in order, line by line, each line tried against the
 ** file's formats in turn (a line none fits is counted corrupt there). The
 ** line count runs across all logfiles. */
@@ -268,17 +285,8 @@ static void readlogfiles(Options *op) {
         break;
       if (rc == 0)
         corrupt_line(lf, "", reach);
-      else if (rc == 2) {
-        lf->format = logformat;
-        fixlogformat(lf, op);
-        if (lf->format == nullptr) {
-          debug('F', "Ignoring logfile %s, which contains no items being analysed", lf->name);
-          done = true;
-        }
-      } else if (rc == 3) {
-        warn('F', 1, "Can't auto-detect format of logfile %s: ignoring it", lf->name);
-        done = true;
-      }
+      else
+        done = headerline(lf, op, rc);
       progressline(&lines, &threshold);
     }
     countheld(&h, lf, op, 0);
@@ -700,17 +708,7 @@ static bool readlogfilestwice(Options *op) {
         continue;
       }
       ringdrain();
-      if (rc == 2) {
-        lf->format = logformat;
-        fixlogformat(lf, op);
-        if (lf->format == nullptr) {
-          debug('F', "Ignoring logfile %s, which contains no items being analysed", lf->name);
-          done = true;
-        }
-      } else if (rc == 3) {
-        warn('F', 1, "Can't auto-detect format of logfile %s: ignoring it", lf->name);
-        done = true;
-      }
+      done = headerline(lf, op, rc);
       progressline(&ring.lines, &ring.threshold);
     }
     ringdrain();
