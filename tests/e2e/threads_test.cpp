@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,6 +71,11 @@ std::string extendedlog(size_t n) {
            std::to_string(i) + "\n";
   }
   return s;
+}
+
+// The messages with the clock times of progress lines blanked out.
+std::string untimed(std::string s) {
+  return std::regex_replace(s, std::regex("\\[[0-9][0-9]:[0-9][0-9]:[0-9][0-9]\\] "), "[..:..:..] ");
 }
 
 struct Case {
@@ -144,7 +150,7 @@ TEST_F(Threads, CountingBesideReadingWritesWhatOneThreadWrites) {
     EXPECT_EQ(runs[0].status, runs[1].status);
     EXPECT_GT(caches[1].size(), 1000u);
     EXPECT_TRUE(caches[0] == caches[1]) << "the caches differ";
-    EXPECT_TRUE(runs[0].err == runs[1].err) << "two threads:\n"
+    EXPECT_TRUE(untimed(runs[0].err) == untimed(runs[1].err)) << "two threads:\n"
                                             << runs[0].err.substr(0, 3000) << "\none:\n"
                                             << runs[1].err.substr(0, 3000);
   }
