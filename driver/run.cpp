@@ -224,6 +224,29 @@ static void countheld(Heldline *h, Logfile *lf, Options *op, unsigned int pools)
   h->held = false;
 }
 
+/* A message that reading a line gives (a bad header line, a read error)
+** comes after the reports of the lines before it, as they come when the
+** lines are counted in a thread of their own: while a line is read,
+** diagwait counts the held record first. Its values are exchanged into
+** the current value pools and back, around those of the line being read. */
+static Heldline *heldnow;
+static Logfile *heldlf;
+static Options *heldop;
+
+static void countheldfirst(void) {
+  Heldline *h = heldnow;
+  if (h == nullptr || !h->held)
+    return;
+  diagwait = nullptr;  // the record's own reports come straight out
+  unsigned int pools = h->ahead[h->k].pools;
+  swappools(pools);
+  process_data(heldlf, heldop, h->format, &h->ahead[h->k], &h->values[h->k]);
+  releaserecord();
+  h->held = false;
+  swappools(pools);
+  diagwait = countheldfirst;
+}
+
 /* A header line (nextlogline's 2 or 3) has set the logfile's formats, or
 ** found none: true when the rest of the logfile is to be ignored. */
 static bool headerline(Logfile *lf, Options *op, int rc) {
@@ -249,12 +272,17 @@ static void readlogfiles(Options *op) {
   static Heldline h;
   h.held = false;
   h.k = 0;
+  heldnow = &h;
+  heldop = op;
   for (Logfile *lf = op->inlist[0]; lf != nullptr; lf = lf->next) {
     bool done = !logfile_init(lf);
+    heldlf = lf;
     while (!done) {
       Logformat *f;
       long reach;
+      diagwait = countheldfirst;
       int rc = nextlogline(lf, &f, &reach);
+      diagwait = nullptr;
       if (rc == 1) {
         /* This record's values are in the pools, the held one's in the
         ** other set: work out this one ahead, count the held one, and

@@ -4,6 +4,7 @@
 // messages, in the same order, whatever the logfiles hold.
 #include <sched.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -82,7 +83,7 @@ struct Case {
   const char *name;
   std::string config;
   std::vector<std::pair<std::string, std::string>> files;
-  std::vector<std::string> shows;  // in the messages of both runs
+  std::vector<std::string> shows;  // in the messages of both runs, in this order
 };
 
 class Threads : public E2E {
@@ -124,6 +125,14 @@ TEST_F(Threads, CountingBesideReadingWritesWhatOneThreadWrites) {
        "LOGFORMAT (%Y-%m-%d %h:%n %v %S %r %q %c %b)\nDEBUG C\nLOGFILE v.log http://%v\n",
        {{"v.log", vhostlog(6000)}},
        {"  (%v in file prefix but no VHOST in line)\n"}},
+      {"a bad header line after a record found corrupt when counted",
+       "LOGFORMAT EXTENDED\nDEBUG C\nLOGFILE b.log\n",
+       {{"b.log",
+         "#Fields: date time c-ip cs-method cs-uri-stem sc-status sc-bytes\n"
+         "2015-05-17 10:00:00 1.2.3.4 GET /a.html 200 100\n2015-02-30 10:00:01 1.2.3.4 GET /b.html 200 100\n"
+         "#Fields: \n2015-05-17 10:00:02 1.2.3.4 GET /c.html 200 100\n"}},
+       {"C: 2015-02-30 10:00:01 1.2.3.4 GET /b.html 200 100\nC:   (Corrupt date or time)\n",
+        "Warning F: Ignoring corrupt format line in"}},
       {"a new header halfway", "LOGFORMAT EXTENDED\nDEBUG CF\nLOGFILE e.log\n", {{"e.log", extendedlog(6000)}},
        {"Opening "}},
   };
@@ -145,10 +154,16 @@ TEST_F(Threads, CountingBesideReadingWritesWhatOneThreadWrites) {
       caches[one] = read("out.cache");
     }
     EXPECT_EQ(runs[0].status, 0) << runs[0].err.substr(0, 2000);
-    for (const std::string &m : c.shows)
-      EXPECT_NE(runs[1].err.find(m), std::string::npos) << m << " is not in\n" << runs[1].err.substr(0, 2000);
+    for (int one = 0; one < 2; one++) {
+      size_t at = 0;
+      for (const std::string &m : c.shows) {
+        at = runs[one].err.find(m, at);
+        ASSERT_NE(at, std::string::npos) << m << " is not next in\n" << runs[one].err.substr(0, 2000);
+      }
+    }
     EXPECT_EQ(runs[0].status, runs[1].status);
-    EXPECT_GT(caches[1].size(), 1000u);
+    // More than the header, T and D lines: something was counted.
+    EXPECT_GT(std::count(caches[1].begin(), caches[1].end(), '\n'), 3);
     EXPECT_TRUE(caches[0] == caches[1]) << "the caches differ";
     EXPECT_TRUE(untimed(runs[0].err) == untimed(runs[1].err)) << "two threads:\n"
                                             << runs[0].err.substr(0, 3000) << "\none:\n"
