@@ -601,7 +601,8 @@ struct Recordvalues;
 // `a` (if given) is what process_ahead worked out for it.
 void process_data(Logfile *lf, Options *op, Logformat *format, const Lineahead *a = nullptr,
                   const Recordvalues *v = nullptr);
-// Forget the previous line's entries (before counting into other tables).
+// Forget the previous line's entries and this thread's plans (before
+// counting into other tables or under other settings).
 void process_forget(void);
 /* The value pools that process_ahead and process_data of this thread
 ** read the record's names from: mm, mmq and mms, unless the thread counts
