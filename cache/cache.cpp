@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "cache/cache.h"
@@ -329,19 +331,31 @@ void outputcache(const char *path, Options *op, unsigned int slots) {
     f = stdout;
     debug('F', "Opening stdout as cache output file");
   } else {
+    /* The terminating signals wait while the file is made, so that the
+    ** handler, which removes the file being written, knows of it as soon
+    ** as it exists: a signal just after the open had left an empty file,
+    ** which the next run would refuse to overwrite. */
+    sigset_t term, old;
+    sigemptyset(&term);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+      sigaddset(&term, sig);
+    pthread_sigmask(SIG_BLOCK, &term, &old);
     int fd = open(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
+    int err = errno;
+    if (fd >= 0)
+      writing = path;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (fd < 0) {
-      if (errno == EEXIST)
+      if (err == EEXIST)
         error("cache output file %s already exists: won't overwrite", path);
       error("failed to open cache output file %s for writing", path);
     }
     f = fdopen(fd, "w");
     if (f == nullptr) {
       close(fd);
-      remove(path);
+      cacheabandon();
       error("failed to open cache output file %s for writing", path);
     }
-    writing = path;
     debug('F', "Opening %s as cache output file", path);
   }
   static char buf[1 << 16];
