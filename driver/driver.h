@@ -15,6 +15,9 @@ struct Options;
 /* ---- run control (run.cpp) ---- */
 [[noreturn]] void my_exit(int status);
 void sighandler(int sig);
+// In the signal handler: stop the thread that counts beside the reading
+// one, if any, at its next record, so that it writes nothing more.
+void ringhalt(void);
 void initialise(int argc, char *argv[], Options *op);
 void globals(char *comname);
 // The run phases after start-up, in their fixed order; ends the process.

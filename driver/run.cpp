@@ -10,6 +10,7 @@
 #include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -374,6 +375,10 @@ struct Ring {
   std::atomic<unsigned> cseq;
   std::atomic<size_t> cwant;             // ... until head reaches this
   std::atomic<bool> done;                // no more records will come
+  std::atomic<int> stop;                 // a terminating signal: count nothing more
+  std::atomic<int> parked;               // ... and the counter has stopped
+  std::atomic<unsigned> parkword;
+  std::atomic<int> running;              // the counting thread runs
   alignas(64) size_t wpos;               // the reader's own: where it writes,
   size_t tailseen;                       // the tail when last looked at
   unsigned int unpublished;
@@ -570,9 +575,30 @@ static void ringcorrupt(Logfile *lf, const char *text, const char *reason, long 
   ringadvance(size);
 }
 
+// After a terminating signal the counter writes nothing more: it waits
+// there until the handler has ended the run.
+static void counterpark(void) {
+  ring.parked.store(1);
+  for (;;)
+    futexwait(&ring.parkword, 0);
+}
+
+void ringhalt(void) {
+  if (ring.running.load() == 0)
+    return;
+  ring.stop.store(1);
+  // The record being counted may still report; a sleeping counter wakes
+  // only when this thread publishes. The wait is bounded, for a counter
+  // held up in a DNS lookup.
+  for (long k = 0; k < 5000000 && ring.parked.load() == 0 && ring.csleep.load() == 0; k++)
+    spinpause();
+}
+
 // The counter waits for records past `rpos`; the head, or rpos at the end.
 static size_t counterwait(size_t rpos) {
   for (int k = 0; k < RINGSPINS; k++) {
+    if (ring.stop.load(std::memory_order_relaxed) != 0)
+      counterpark();
     size_t h = ring.head.load(std::memory_order_acquire);
     if (h != rpos)
       return h;
@@ -625,6 +651,8 @@ static void *counter(void *) {
       if (head == rpos)
         break;
     }
+    if (ring.stop.load(std::memory_order_relaxed) != 0)
+      counterpark();
     Ringrec *r = (Ringrec *)(ring.buf + rpos % RINGSIZE);
     if (r->kind == RING_WRAP) {
       rpos += r->size;
@@ -673,12 +701,16 @@ static void *counter(void *) {
   return nullptr;
 }
 
-// Can a second thread count while this one reads? Not on one processor.
+/* Can a second thread count while this one reads? Not on one processor,
+** and not under a limit of the address space (ulimit -v): the ring and the
+** thread's stack take 16 MB of it, and a run that fits the limit with one
+** thread must not run out of memory with two. */
 static bool twoprocessors(void) {
   cpu_set_t set;
-  if (sched_getaffinity(0, sizeof(set), &set) != 0)
+  if (sched_getaffinity(0, sizeof(set), &set) != 0 || CPU_COUNT(&set) < 2)
     return false;
-  return CPU_COUNT(&set) >= 2;
+  struct rlimit as;
+  return getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur == RLIM_INFINITY;
 }
 
 /* readlogfiles with a counting thread: false, having done nothing, when
@@ -697,6 +729,8 @@ static bool readlogfilestwice(Options *op) {
   ring.rsleep.store(0);
   ring.csleep.store(0);
   ring.done.store(false);
+  ring.stop.store(0);
+  ring.parked.store(0);
   ring.wpos = 0;
   ring.tailseen = 0;
   ring.unpublished = 0;
@@ -717,6 +751,7 @@ static bool readlogfilestwice(Options *op) {
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   if (rc != 0)
     return false;
+  ring.running.store(1);
   diagwait = ringdrain;
   corruptsink = ringcorrupt;
   for (Logfile *lf = op->inlist[0]; lf != nullptr; lf = lf->next) {
@@ -749,6 +784,7 @@ static bool readlogfilestwice(Options *op) {
   ring.done.store(true);
   ringpublish(true);
   pthread_join(thread, nullptr);
+  ring.running.store(0);
   return true;
 }
 
@@ -817,6 +853,7 @@ void sighandler(int sig) {
                                       : nullptr;
   if (word == nullptr)
     return;  // not a terminating signal
+  ringhalt();  // a counting thread beside this one reports nothing more
   static char buf[2 * ERRBUFSIZE + 8192];
   int efd = errfile != nullptr ? fileno(errfile) : 2;
   size_t len = sigjoin(buf, sizeof(buf) - 1, commandname != nullptr ? commandname : "tallix",

@@ -3,6 +3,7 @@
 // does both. The two ways must write the same cache file and the same
 // messages, in the same order, whatever the logfiles hold.
 #include <sched.h>
+#include <csignal>
 
 #include <algorithm>
 #include <cstdlib>
@@ -169,6 +170,29 @@ TEST_F(Threads, CountingBesideReadingWritesWhatOneThreadWrites) {
                                             << runs[0].err.substr(0, 3000) << "\none:\n"
                                             << runs[1].err.substr(0, 3000);
   }
+}
+
+}  // namespace
+
+namespace {
+
+/* A terminating signal ends the run with its message last: the counting
+** thread, which takes no signals, reports nothing after it. */
+TEST_F(Threads, SignalMessageIsTheLastLine) {
+  std::string log;
+  for (int i = 0; i < 600000; i++)  // every line found corrupt when counted, and shown
+    log += "1.2.3.4 - - [31/Feb/2015:10:00:00 +0000] \"GET /x" + std::to_string(i) +
+           ".html HTTP/1.0\" 200 100 \"-\" \"agent\"\n";
+  write("bad.log", log);
+  write("tallix.cfg", "OUTPUT NONE\nLOGFORMAT COMBINED\nDEBUG C\nLOGFILE bad.log\n");
+  RunOpts opts;
+  opts.sigs = {{SIGINT, 300}};
+  RunResult r = run({"+CCACHEOUTFILE " + path("out.cache")}, opts);
+  ASSERT_EQ(r.status, 2) << "the run ended before the signal came";
+  const std::string last = "Received interrupt signal: exiting\n";
+  ASSERT_GE(r.err.size(), last.size());
+  EXPECT_EQ(r.err.substr(r.err.size() - last.size()), last) << r.err.substr(r.err.size() - 500);
+  EXPECT_FALSE(exists("out.cache"));
 }
 
 }  // namespace
