@@ -336,9 +336,7 @@ void outputcache(const char *path, Options *op, unsigned int slots) {
     ** as it exists: a signal just after the open had left an empty file,
     ** which the next run would refuse to overwrite. */
     sigset_t term, old;
-    sigemptyset(&term);
-    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
-      sigaddset(&term, sig);
+    termsignals(&term);
     pthread_sigmask(SIG_BLOCK, &term, &old);
     int fd = open(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
     int err = errno;

@@ -39,6 +39,8 @@ static bool letter_on(const char *set, char letter) {
   return set != nullptr && letter != '\0' && strchr(set, letter) != nullptr;
 }
 
+bool debugging(char letter) { return letter_on(debug_args, letter); }
+
 void print_progversion(FILE *outf) {
   if (versiondone)
     return;

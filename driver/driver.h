@@ -4,6 +4,7 @@
 #define TALLIX_DRIVER_H
 
 #include <cstdarg>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <ctime>
@@ -15,6 +16,8 @@ struct Options;
 /* ---- run control (run.cpp) ---- */
 [[noreturn]] void my_exit(int status);
 void sighandler(int sig);
+// The terminating signals that sighandler handles, as a set.
+void termsignals(sigset_t *set);
 // In the signal handler: stop the thread that counts beside the reading
 // one, if any, at its next record, so that it writes nothing more.
 void ringhalt(void);
@@ -45,6 +48,8 @@ extern bool anywarns;
 ** reading thread waits there for the counting thread to catch up, so that
 ** messages keep the order of the lines they are about. */
 extern thread_local void (*diagwait)(void);
+// Are debug lines of class `letter` written?
+bool debugging(char letter);
 extern bool errmess;
 extern int ppcol;
 

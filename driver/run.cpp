@@ -66,16 +66,18 @@ static char *findcommandpath(const char *name) {
   return xstrdup(name);
 }
 
+void termsignals(sigset_t *set) {
+  sigemptyset(set);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+    sigaddset(set, sig);
+}
+
 static void installsignals(void) {
   struct sigaction sa;
   memset(&sa, 0, sizeof(sa));
   sa.sa_handler = sighandler;
-  sigemptyset(&sa.sa_mask);
   // A second terminating signal waits until the first has ended the run.
-  sigaddset(&sa.sa_mask, SIGTERM);
-  sigaddset(&sa.sa_mask, SIGINT);
-  sigaddset(&sa.sa_mask, SIGHUP);
-  sigaddset(&sa.sa_mask, SIGQUIT);
+  termsignals(&sa.sa_mask);
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
@@ -479,6 +481,17 @@ static char *ringroom(size_t size) {
   return ring.buf + at;
 }
 
+// A record of `kind` with `extra` bytes after it, its head filled in.
+static Ringrec *ringnew(unsigned char kind, Logfile *lf, size_t textlen, size_t extra) {
+  size_t size = (sizeof(Ringrec) + extra + 7) & ~(size_t)7;
+  Ringrec *r = (Ringrec *)ringroom(size);
+  r->size = (unsigned int)size;
+  r->kind = kind;
+  r->textlen = (unsigned short)textlen;
+  r->lf = lf;
+  return r;
+}
+
 static inline void ringadvance(size_t size) {
   ring.wpos += size;
   if (++ring.unpublished == RINGBATCH)
@@ -520,19 +533,14 @@ static void ringrecord(Logfile *lf, Logformat *f) {
   if (textlen > MAXPRINTED)
     textlen = MAXPRINTED;
   unsigned int len[RINGPOOLS];
-  size_t size = sizeof(Ringrec) + textlen + 1;
+  size_t extra = textlen + 1;
   for (int p = 0; p < RINGPOOLS; p++)
     if (a.pools & (1u << p)) {
       len[p] = (unsigned int)(p < ITEM_NUMBER && a.hashed[p] ? a.len[p]
                                                              : strlen(readpool(p)->curr_pos));
-      size += len[p] + 1;
+      extra += len[p] + 1;
     }
-  size = (size + 7) & ~(size_t)7;
-  Ringrec *r = (Ringrec *)ringroom(size);
-  r->size = (unsigned int)size;
-  r->kind = RING_RECORD;
-  r->textlen = (unsigned short)textlen;
-  r->lf = lf;
+  Ringrec *r = ringnew(RING_RECORD, lf, textlen, extra);
   r->format = f;
   savevalues(&r->values);
   // Only what the counter reads of `a`, member by member: a block copy of
@@ -557,22 +565,17 @@ static void ringrecord(Logfile *lf, Logformat *f) {
       q += len[p] + 1;
       m->next_pos = m->curr_pos;
     }
-  ringadvance(size);
+  ringadvance(r->size);
 }
 
 // corruptsink: the report of a line that no format fits goes in order.
 static void ringcorrupt(Logfile *lf, const char *text, const char *reason, long reach) {
   size_t textlen = strlen(text);
-  size_t size = (sizeof(Ringrec) + textlen + 1 + 7) & ~(size_t)7;
-  Ringrec *r = (Ringrec *)ringroom(size);
-  r->size = (unsigned int)size;
-  r->kind = RING_CORRUPT;
-  r->textlen = (unsigned short)textlen;
-  r->lf = lf;
+  Ringrec *r = ringnew(RING_CORRUPT, lf, textlen, textlen + 1);
   r->reason = reason;
   r->reach = reach;
   memcpy(r + 1, text, textlen + 1);
-  ringadvance(size);
+  ringadvance(r->size);
 }
 
 // After a terminating signal the counter writes nothing more: it waits
@@ -734,7 +737,7 @@ static bool readlogfilestwice(Options *op) {
   ring.wpos = 0;
   ring.tailseen = 0;
   ring.unpublished = 0;
-  ring.showtext = debug_args != nullptr && strchr(debug_args, 'C') != nullptr;
+  ring.showtext = debugging('C');
   ring.lines = 0;
   ring.threshold = progressfreq;
   for (int i = 0; i < ITEM_NUMBER; i++)

@@ -745,7 +745,7 @@ void showcorrupt(Logfile *lf, const char *text, const char *reason, long reach) 
   debug('C', "%s", text);
   if (reach < 0) {
     debug('C', "  (%s)", reason);
-  } else if (debug_args != nullptr && strchr(debug_args, 'C') != nullptr) {
+  } else if (debugging('C')) {
     fputs("C: ", errfile);
     for (long i = 0; i < reach; i++)
       putc(' ', errfile);
